@@ -1,0 +1,67 @@
+#include "common/messages.h"
+
+#include <iostream>
+
+namespace {
+StderrMessageBackend defaultBackend;
+MessageBackend* current = nullptr;
+
+const char* TitleOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return "Error";
+    case MessageKind::Information: return "Information";
+    case MessageKind::Confirmation: return "Confirm";
+    }
+    return "";
+}
+}  // namespace
+
+void SetMessageBackend(MessageBackend* backend) { current = backend; }
+
+MessageBackend& CurrentMessageBackend() { return current ? *current : defaultBackend; }
+
+void ShowError(const std::string& text) { CurrentMessageBackend().Show(MessageKind::Error, text); }
+
+void ShowInfo(const std::string& text) { CurrentMessageBackend().Show(MessageKind::Information, text); }
+
+int AskYesNo(const std::string& text) { return CurrentMessageBackend().Show(MessageKind::Confirmation, text); }
+
+int StderrMessageBackend::Show(MessageKind kind, const std::string& text)
+{
+    std::cerr << TitleOf(kind) << ": " << text << std::endl;
+    if (kind != MessageKind::Confirmation)
+        return 0;
+    std::cerr << "[y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return mrNo;
+    return (answer == "y" || answer == "Y" || answer == "yes") ? mrYes : mrNo;
+}
+
+int RecordingMessageBackend::Show(MessageKind kind, const std::string& text)
+{
+    Messages.push_back({kind, text});
+    if (kind != MessageKind::Confirmation)
+        return 0;
+    if (Answers.empty())
+        return mrNo;
+    const int answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+std::vector<std::string> RecordingMessageBackend::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const Entry& e : Messages)
+        texts.push_back(e.Text);
+    return texts;
+}
+
+ScopedMessageBackend::ScopedMessageBackend(MessageBackend& backend) : previous_(current)
+{
+    current = &backend;
+}
+
+ScopedMessageBackend::~ScopedMessageBackend() { current = previous_; }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// The standard message box, behind a replaceable backend: Qt in the GUI, the terminal in the CLI,
+// a recorder in tests.
+enum class MessageKind { Error, Information, Confirmation };
+
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+
+class MessageBackend {
+public:
+    virtual ~MessageBackend() = default;
+    // Shows the text; returns mrYes or mrNo for a confirmation, 0 otherwise.
+    virtual int Show(MessageKind kind, const std::string& text) = 0;
+};
+
+// Passing nullptr restores the default backend (standard error).
+void SetMessageBackend(MessageBackend* backend);
+MessageBackend& CurrentMessageBackend();
+
+void ShowError(const std::string& text);
+void ShowInfo(const std::string& text);
+int AskYesNo(const std::string& text);
+
+class StderrMessageBackend : public MessageBackend {
+public:
+    int Show(MessageKind kind, const std::string& text) override;
+};
+
+class RecordingMessageBackend : public MessageBackend {
+public:
+    struct Entry {
+        MessageKind Kind;
+        std::string Text;
+    };
+    std::vector<Entry> Messages;
+    std::deque<int> Answers;  // for confirmations; mrNo once empty
+
+    int Show(MessageKind kind, const std::string& text) override;
+    std::vector<std::string> Texts() const;
+};
+
+// Installs a backend for the lifetime of a scope and puts the previous one back.
+class ScopedMessageBackend {
+public:
+    explicit ScopedMessageBackend(MessageBackend& backend);
+    ~ScopedMessageBackend();
+    ScopedMessageBackend(const ScopedMessageBackend&) = delete;
+    ScopedMessageBackend& operator=(const ScopedMessageBackend&) = delete;
+
+private:
+    MessageBackend* previous_;
+};

@@ -1,0 +1,27 @@
+#include "common/sys.h"
+
+#include "platform/process.h"
+
+#include <clocale>
+#include <filesystem>
+#include <locale>
+
+namespace {
+SavedPriority savedPriority;
+}
+
+void EnterExeDir()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    std::locale::global(std::locale(std::locale(), "C", std::locale::numeric));
+    const std::filesystem::path exe(ExecutablePath());
+    std::filesystem::current_path(exe.parent_path());
+}
+
+void RaisePriority()
+{
+    savedPriority = CurrentPriority();
+    SetHighestPriority();
+}
+
+void RestorePriority() { ApplyPriority(savedPriority); }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The password gate in front of the port commands.
+extern bool AccessGranted;
+// The accepted password, kept as a salted hash ("sha256$<salt hex>$<digest hex>"), never in
+// the clear. Default: the hash of the factory password.
+extern std::string AccessPassword;
+
+bool CheckAccess();
+// Shows the password dialog; true when the text confirmed with OK matches the stored hash.
+bool AskPassword(const std::string& prompt, const std::string& expectedHash);
+// Makes a stored form for a password, with a fresh salt.
+std::string HashPassword(const std::string& password);

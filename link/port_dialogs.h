@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The modal dialogs of the port commands, behind an interface: Qt dialogs in the GUI
+// (link/dialogs), scripted answers in tests. Each returns std::nullopt when cancelled.
+class PortDialogs {
+public:
+    struct PortEntry {
+        std::string Text;        // "COM3"
+        std::string DevicePath;  // what the number names on this system
+    };
+
+    virtual ~PortDialogs() = default;
+    // The password dialog: the text typed, when confirmed with OK.
+    virtual std::optional<std::string> AskPassword(const std::string& prompt) = 0;
+    // The port-number dialog: the text of the entry selected at OK ("" when none is selected).
+    virtual std::optional<std::string> ChoosePortEntry(const std::vector<PortEntry>& entries,
+                                                       int selectedIndex) = 0;
+    // The baud-rate dialog, opened on the given rate: the rate confirmed with OK.
+    virtual std::optional<double> ChooseBaudRate(uint32_t current) = 0;
+};
+
+// nullptr restores the default, which cancels every dialog.
+void SetPortDialogs(PortDialogs* dialogs);
+PortDialogs& CurrentPortDialogs();

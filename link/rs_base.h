@@ -1,0 +1,59 @@
+#pragma once
+
+#include "link/base_interface.h"
+#include "platform/port_names.h"
+#include "platform/serial_device.h"
+
+#include <cstdint>
+#include <memory>
+
+// Serial-port level: finds which of COM1..COM32 can be opened, opens one with the library's line
+// settings, changes them, drives DTR and RTS, purges and closes.
+class TZr_RS_Base : public TZrBaseInterface {
+public:
+    static constexpr intptr_t InvalidHandle = -1;
+
+    TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent);
+    ~TZr_RS_Base() override;
+
+    int32_t PortCount = 0;
+    bool PortAvailable[MaxPortNumber + 1] = {};  // indexed 1..32
+    intptr_t PortHandle = InvalidHandle;
+    bool PortOpen = false;
+    int32_t PortNumber = 0;
+    uint32_t BaudRate = 0;
+    uint8_t ByteSize = 0;
+    uint8_t Parity = 0;
+    uint8_t StopBits = 0;
+
+    bool ScanPorts();
+    int32_t FirstFreePort() const;
+    void OpenPort(int32_t n);
+    void SetActive(bool open);
+    void SetBaudRate(uint32_t v);
+    void SetByteSize(uint8_t v);
+    void SetParity(uint8_t v);
+    void SetStopBits(uint8_t v);
+    void SetDTR();
+    void SetRTS();
+    void ClearRTS();
+
+    virtual void ChoosePort();
+    virtual void ChooseBaudRate();
+    virtual void ClosePort();
+    virtual void PurgeInput();
+    virtual void PurgeOutput();
+
+    void LoadSettings(TIniFile& ini) override;
+    void SaveSettings(TIniFile& ini) override;
+
+    // The port itself, for the transport.
+    SerialDevice& Device() { return *device_; }
+
+private:
+    // Reads the line settings, lets change() alter one member, writes them back.
+    template <typename Change>
+    void ApplyLine(Change change);
+
+    std::unique_ptr<SerialDevice> device_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "link/rs_base.h"
+
+#include <cstdint>
+#include <string>
+
+// The serial device link: frame layouts, and the transport that exchanges a sealed request for
+// a tested reply, with the RS-485 echo handled.
+class TZr_RS : public TZr_RS_Base {
+public:
+    TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent);
+
+    uint8_t PortType = 0;  // 0 RS-232, 1 RS-422 (RS-485 without echo), 2 RS-485 with echo
+    bool ShortHeader = false;
+    bool LongLength = false;
+    uint16_t ByteTimeout = 200;
+    uint16_t ReplyTimeout = 1000;
+    // Set while a download runs: the link has one buffer and must not be re-entered.
+    bool DownloadActive = false;
+
+    void SetPortType(uint8_t value);
+
+    // Frame half.
+    bool CheckReplySum() override;
+    void SealRequest() override;
+    void PutChar(char c) override;
+    char GetChar() override;
+    std::string GetString() override;
+    void BeginRequest(uint8_t address, uint8_t command) override;
+    // Reply offsets of the layout in force.
+    int StatusOffset() const;
+    int PayloadOffset() const;
+
+    // Transport half.
+    virtual void ReceiveReply();
+    virtual void SendRequest();
+    virtual void Exchange();
+    void Transact() override;
+    void TransactOnce() override;
+    void SendCommand(uint8_t address, uint8_t command) override;
+    int32_t QueryDevice() override;
+
+    // Library download procedures for the 240, 241 and 252 bootloaders.
+    void LoadProgramTyped(const std::string& fileName, bool checkType, double clockHz,
+                          uint16_t expectedType) override;
+    void LoadProgramKeepHead(const std::string& fileName) override;
+    void LoadProgramChecked(const std::string& fileName) override;
+};
+
+// The program's one link object; created by the main window, owned by the application object.
+extern TZr_RS* LinkDevice;
+
+// Transport messages.
+extern const char* const NoLinkMessage;
+extern const char* const ByteDelayMessage;
+extern const char* const ExchangeErrorMessage;
+extern const char* const DeviceBusyMessage;
+extern const char* const OneDeviceQuestion;

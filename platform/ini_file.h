@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Raised when a value cannot be written: "Unable to write to <path>".
+class IniFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Profile (ini) file with the rules of the classic profile functions: case-insensitive section
+// and key names, the first match wins, values trimmed and unquoted on read, a new section
+// appended at the end, a new key after the last line of its section, every other line kept byte
+// for byte, CR LF line ends. The file is never held open: each call reads it, each write
+// replaces it through a temporary file renamed over it.
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+    virtual ~TIniFile() = default;
+
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    int32_t ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const;
+    void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+
+private:
+    std::string fileName_;
+};
+
+// Integer text as the old runtime reads it: decimal with an optional sign, "$" or "0x" hex
+// (up to 8 digits); anything else gives the default.
+int32_t ParseIniInteger(const std::string& text, int32_t defaultValue);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Process-level calls of the operating system.
+
+// Full path of the running executable, as the system reports it (letter case kept).
+std::string ExecutablePath();
+
+// The real-time window around an RS-485 send. Best effort: failures (no rights) are ignored.
+struct SavedPriority {
+    int Policy = 0;
+    int Param = 0;
+    int Nice = 0;
+    bool Valid = false;
+};
+SavedPriority CurrentPriority();
+void SetHighestPriority();
+void ApplyPriority(const SavedPriority& saved);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Line settings with the codes of the classic line-settings record: Parity 0 none, 1 odd,
+// 2 even, 3 mark, 4 space; StopBits 0 one, 1 one and a half, 2 two.
+struct LineSettings {
+    uint32_t BaudRate = 0;
+    uint8_t ByteSize = 8;
+    uint8_t Parity = 0;
+    uint8_t StopBits = 0;
+};
+
+// One serial port, reached through the operating system. Every call is safe on a closed device:
+// it then fails (false, -1) or does nothing.
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Whether port n exists and nobody holds it. Changes neither settings nor lines.
+    virtual bool Probe(int portNumber) = 0;
+    // Exclusive read-write open of port n, raw, non-blocking reads.
+    virtual bool Open(int portNumber) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The system's handle (file descriptor), -1 when closed.
+    virtual intptr_t Handle() const = 0;
+
+    virtual bool GetLine(LineSettings& line) = 0;
+    virtual bool SetLine(const LineSettings& line) = 0;
+
+    virtual void SetDTR(bool on) = 0;
+    virtual void SetRTS(bool on) = 0;
+    virtual void PurgeInput() = 0;
+    virtual void PurgeOutput() = 0;
+
+    // Writes the whole block; returns the bytes written or -1.
+    virtual long Write(const uint8_t* data, size_t count) = 0;
+    // Returns at once with what has arrived, at most max bytes: 0 when nothing, -1 on failure
+    // (the port vanished).
+    virtual long Read(uint8_t* data, size_t max) = 0;
+    // Blocks until a byte can be read or ms have passed; false on time-out or failure.
+    virtual bool WaitReadable(uint32_t ms) = 0;
+};
+
+// The operating system's backend. Tests replace the factory with a scripted device.
+using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
+std::unique_ptr<SerialDevice> CreateSerialDevice();
+void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the system's backend
+std::unique_ptr<SerialDevice> CreateSystemSerialDevice();
