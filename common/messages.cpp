@@ -5,8 +5,9 @@
 namespace {
 StderrMessageBackend defaultBackend;
 MessageBackend* current = nullptr;
+}  // namespace
 
-const char* TitleOf(MessageKind kind)
+const char* MessageTitle(MessageKind kind)
 {
     switch (kind) {
     case MessageKind::Error: return "Error";
@@ -15,7 +16,6 @@ const char* TitleOf(MessageKind kind)
     }
     return "";
 }
-}  // namespace
 
 void SetMessageBackend(MessageBackend* backend) { current = backend; }
 
@@ -29,7 +29,7 @@ int AskYesNo(const std::string& text) { return CurrentMessageBackend().Show(Mess
 
 int StderrMessageBackend::Show(MessageKind kind, const std::string& text)
 {
-    std::cerr << TitleOf(kind) << ": " << text << std::endl;
+    std::cerr << MessageTitle(kind) << ": " << text << std::endl;
     if (kind != MessageKind::Confirmation)
         return 0;
     std::cerr << "[y/N] " << std::flush;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// The limits and the step of the baud-rate dialog's spin edit.
+constexpr uint32_t MinBaudRate = 110;
+constexpr uint32_t MaxBaudRate = 921600;
+constexpr int BaudRateStep = 10;
+
 // The modal dialogs of the port commands, behind an interface: Qt dialogs in the GUI
 // (link/dialogs), scripted answers in tests. Each returns std::nullopt when cancelled.
 class PortDialogs {

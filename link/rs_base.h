@@ -57,3 +57,6 @@ private:
 
     std::unique_ptr<SerialDevice> device_;
 };
+
+// Shown when none of COM1..COM32 can be opened.
+extern const char* const NoFreePortMessage;

@@ -57,3 +57,5 @@ extern const char* const ByteDelayMessage;
 extern const char* const ExchangeErrorMessage;
 extern const char* const DeviceBusyMessage;
 extern const char* const OneDeviceQuestion;
+// A two-byte length field that says more than the reply area holds.
+extern const char* const ReplyTooLongMessage;

@@ -8,10 +8,14 @@
 std::string ExecutablePath();
 
 // The real-time window around an RS-485 send. Best effort: failures (no rights) are ignored.
+// Each system fills its own members: POSIX the scheduling policy, its priority and the nice
+// value; Windows the process priority class and the thread priority.
 struct SavedPriority {
     int Policy = 0;
     int Param = 0;
     int Nice = 0;
+    unsigned long PriorityClass = 0;
+    int ThreadPriority = 0;
     bool Valid = false;
 };
 SavedPriority CurrentPriority();

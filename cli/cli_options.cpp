@@ -1,0 +1,90 @@
+#include "cli/cli_options.h"
+
+#include "platform/port_names.h"
+
+#include <charconv>
+#include <string_view>
+
+const char* const UsageText =
+    "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S] "
+    "ФАЙЛ.rom\n"
+    "Записывает прошивку в устройство через его загрузчик (адрес 244, 19200 бод).\n"
+    "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
+    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
+    "                    рядом с программой: [RS232] Port и пути портов в [Ports]\n"
+    "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
+    "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
+    "  --help            эта справка\n"
+    "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение версии, 2 неверный вызов,\n"
+    "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n";
+
+namespace {
+// Longest wait that still fits the millisecond counter.
+constexpr uint32_t MaxWaitSeconds = UINT32_MAX / 1000;
+
+uint32_t ParseNumber(std::string_view option, std::string_view text, uint32_t low, uint32_t high)
+{
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        throw UsageError(std::string(option) + ": ожидается целое число от " + std::to_string(low) + " до " +
+                         std::to_string(high) + ", получено \"" + std::string(text) + "\".");
+    return value;
+}
+}  // namespace
+
+CliOptions ParseCliOptions(int argc, const char* const* argv)
+{
+    CliOptions options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (!options.FileName.empty())
+                throw UsageError("Лишний аргумент: \"" + std::string(arg) + "\".");
+            if (arg.empty())
+                throw UsageError("Пустое имя файла прошивки.");
+            options.FileName = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help") {
+            options.Help = true;
+            continue;
+        }
+        // "--name value" or "--name=value".
+        std::string_view name = arg;
+        std::string_view value;
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds") {
+            if (i + 1 >= argc)
+                throw UsageError("Нет значения для " + std::string(name) + ".");
+            value = argv[++i];
+        }
+        if (name == "--device") {
+            if (value.empty())
+                throw UsageError("--device: пустой путь.");
+            options.Device = std::string(value);
+        } else if (name == "--port") {
+            options.Port = static_cast<int>(ParseNumber(name, value, 1, MaxPortNumber));
+        } else if (name == "--port-type") {
+            options.PortType = static_cast<uint8_t>(ParseNumber(name, value, 0, 2));
+        } else if (name == "--wait-seconds") {
+            options.WaitSeconds = ParseNumber(name, value, 0, MaxWaitSeconds);
+        } else {
+            throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
+        }
+    }
+    if (options.Help)
+        return options;
+    if (options.Device && options.Port)
+        throw UsageError("--device и --port нельзя указывать вместе.");
+    if (options.FileName.empty())
+        throw UsageError("Не указан файл прошивки.");
+    return options;
+}

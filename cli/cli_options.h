@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// The command line of armloader-cli.
+struct CliOptions {
+    std::optional<std::string> Device;  // a serial device path, in place of a COM number
+    std::optional<int> Port;            // COM1..COM32
+    uint8_t PortType = 2;               // RS-485 with echo
+    std::optional<uint32_t> WaitSeconds;
+    std::string FileName;
+    bool Help = false;
+};
+
+// A command line that cannot be run; the message says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+CliOptions ParseCliOptions(int argc, const char* const* argv);
+
+extern const char* const UsageText;

@@ -1,0 +1,49 @@
+#include "cli/console.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> interrupted{false};
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    // The second one falls through to the default handler, which ends the process.
+    return interrupted.exchange(true) ? FALSE : TRUE;
+}
+
+// The program's texts are UTF-8; the console shows them as such while the tool runs and gets its
+// own code page back at exit.
+class Utf8Console {
+public:
+    Utf8Console() : previous_(GetConsoleOutputCP())
+    {
+        if (previous_ != 0)
+            SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console()
+    {
+        if (previous_ != 0)
+            SetConsoleOutputCP(previous_);
+    }
+
+private:
+    UINT previous_;
+};
+const Utf8Console utf8Console;
+}  // namespace
+
+// Only a console has a console mode: pipes and files do not.
+bool StdoutIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
+
+bool Interrupted() { return interrupted.load(); }

@@ -1,0 +1,47 @@
+#include "cli/port_choice.h"
+
+#include "common/messages.h"
+#include "link/rs_link.h"
+#include "platform/ini_file.h"
+#include "platform/port_names.h"
+#include "platform/process.h"
+
+#include <filesystem>
+
+const char* const LoaderSettingsName = "armloader.ini";
+
+namespace {
+constexpr int DevicePortNumber = 1;
+}
+
+int PreparePort(const CliOptions& options)
+{
+    if (options.Device) {
+        ResetPortPaths(false);
+        SetPortPath(DevicePortNumber, *options.Device);
+        return DevicePortNumber;
+    }
+    // Read only: the tool never creates or changes the loader's settings.
+    const TIniFile ini((std::filesystem::path(ExecutablePath()).parent_path() / LoaderSettingsName).string());
+    ResetPortPaths(true);
+    LoadPortPaths(ini);
+    if (options.Port)
+        return *options.Port;
+    return ini.ReadInteger("RS232", "Port", 0);
+}
+
+bool PortUsable(const TZr_RS& link, int port)
+{
+    if (port < 1 || port > MaxPortNumber) {
+        ShowError("COM-порт не задан: укажите --port или --device, или [RS232] Port в " +
+                  std::string(LoaderSettingsName) + ".");
+        return false;
+    }
+    if (!link.PortAvailable[port]) {
+        const std::string path = PortDevicePath(port);
+        ShowError("COM" + std::to_string(port) + " (" + (path.empty() ? "нет устройства" : path) +
+                  ") недоступен: порта нет или он занят.");
+        return false;
+    }
+    return true;
+}

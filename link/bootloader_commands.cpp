@@ -1,0 +1,146 @@
+#include "link/bootloader_commands.h"
+
+#include "common/clock.h"
+#include "common/link_error.h"
+#include "link/rs_link.h"
+
+const char* const LowPowerMessage = "Низкое питание устройства(1).";
+const char* const EraseFailedMessage = "Ошибка стирания памяти программ.";
+const char* const AddressError1Message = "Ошибка адресации (1).";
+const char* const AddressError2Message = "Ошибка адресации (2).";
+const char* const WriteFailedMessage = "Сбой при записи.";
+const char* const ShortReplyMessage = "RS232. Ошибка обмена. Ответ устройства короче ожидаемого.";
+
+void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
+                         const std::function<uint8_t()>& readResult)
+{
+    if (flags & 0x01)
+        throw LinkError(LowPowerMessage);
+    if (flags & 0x02)
+        throw LinkError(EraseFailedMessage);
+    switch (readResult()) {
+    case 1: throw LinkError(AddressError1Message);
+    case 2: throw LinkError(AddressError2Message);
+    case 3: throw LinkError(WriteFailedMessage);
+    case 4: throw LinkError(variant.ResultCode4Message);
+    default: return;
+    }
+}
+
+BootloaderCommands::BootloaderCommands(TZr_RS& link, const BootloaderVariant& variant)
+    : PageSize(variant.PageSize), PieceSize(variant.PieceSize), link_(link), variant_(variant)
+{
+}
+
+void BootloaderCommands::Identify()
+{
+    link_.ReplyTimeout = IdentifyTimeout;
+    link_.SendCommand(variant_.Address, static_cast<uint8_t>(BootCommand::Identify));
+}
+
+void BootloaderCommands::Erase()
+{
+    link_.ReplyTimeout = EraseTimeout;
+    link_.SendCommand(variant_.Address, static_cast<uint8_t>(BootCommand::Erase));
+}
+
+void BootloaderCommands::LoadPiece(uint8_t index, std::span<const uint8_t> piece)
+{
+    link_.ReplyTimeout = LoadPieceTimeout;
+    link_.BeginRequest(variant_.Address, static_cast<uint8_t>(BootCommand::LoadPiece));
+    link_.PutByte(index);
+    for (uint8_t b : piece)
+        link_.PutByte(b);
+    link_.Transact();
+}
+
+uint32_t BootloaderCommands::PageAddress(uint32_t pageIndex, uint32_t baseAddress) const
+{
+    const uint32_t step = variant_.AddressStep ? variant_.AddressStep : PageSize;
+    // Unsigned arithmetic: the address wraps modulo 2^32 as the device expects.
+    uint32_t address = variant_.AddressOffset + pageIndex * step;
+    if (variant_.AddsBaseAddress)
+        address += baseAddress;
+    return address;
+}
+
+void BootloaderCommands::SendWritePage(uint32_t pageIndex, uint32_t baseAddress)
+{
+    const uint32_t address = PageAddress(pageIndex, baseAddress);
+    link_.BeginRequest(variant_.Address, static_cast<uint8_t>(BootCommand::WritePage));
+    if (variant_.PageAddressBytes == 4) {
+        link_.PutDWord(address);
+    } else {
+        link_.PutWord(static_cast<uint16_t>(address & 0xFFFF));
+        link_.PutByte(static_cast<uint8_t>((address >> 16) & 0xFF));
+    }
+    link_.Transact();
+    if (variant_.ReadsStatus)
+        TestWritePageStatus(variant_, TakeByte(), [this] { return TakeByte(); });
+}
+
+void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
+{
+    link_.ReplyTimeout = variant_.WritePageTimeout;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            SendWritePage(pageIndex, baseAddress);
+            return;
+        } catch (const LinkError&) {
+            if (attempt >= variant_.WritePageAttempts)
+                throw;
+        }
+        Sleep(WritePageRetryPause);
+    }
+}
+
+void BootloaderCommands::Finish()
+{
+    if (variant_.FinishTimeout)
+        link_.ReplyTimeout = *variant_.FinishTimeout;
+    link_.SendCommand(variant_.Address, static_cast<uint8_t>(BootCommand::Finish));
+}
+
+void BootloaderCommands::NeedReply(int width) const
+{
+    const uint8_t* reply = link_.Reply();
+    const int frameLength = link_.LongLength ? reply[0] | (reply[1] << 8) : reply[0];
+    // The fields end before the checksum byte.
+    if (link_.ReadIndex + width > frameLength - 1)
+        throw LinkError(ShortReplyMessage);
+}
+
+uint8_t BootloaderCommands::TakeByte()
+{
+    NeedReply(1);
+    return link_.GetByte();
+}
+
+uint16_t BootloaderCommands::TakeWord()
+{
+    NeedReply(2);
+    return link_.GetWord();
+}
+
+BootloaderCommands::TypeVersion BootloaderCommands::ReadTypeVersion()
+{
+    const uint8_t type = TakeByte();
+    return {type, TakeWord()};
+}
+
+uint16_t BootloaderCommands::ReadTypeCode()
+{
+    TakeByte();
+    return TakeWord();
+}
+
+std::array<uint8_t, 6> BootloaderCommands::ReadDeviceHead()
+{
+    TakeWord();
+    for (int i = 0; i < 4; ++i)
+        TakeByte();
+    std::array<uint8_t, 6> head{};
+    for (uint8_t& b : head)
+        b = TakeByte();
+    return head;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+class TZr_RS;
+
+// Command codes that a bootloader answers to; no other code is ever sent to one.
+enum class BootCommand : uint8_t {
+    Identify = 1,
+    Erase = 2,
+    Finish = 6,
+    LoadPiece = 10,
+    WritePage = 20,
+};
+
+// What sets one bootloader apart from the others. They share the command codes.
+struct BootloaderVariant {
+    uint8_t Address;             // the device address it answers to
+    uint32_t BaudRate;           // 0: computed from the device clock
+    uint32_t PageSize;           // 0: from the device type
+    uint32_t PieceSize;          // 0: from the device type
+    uint8_t PageAddressBytes;    // 4, or 3 for a 24-bit address
+    bool AddsBaseAddress;        // the image trailer's BaseAddress is part of the page address
+    uint32_t AddressOffset;      // added to every page address
+    uint32_t AddressStep;        // page address advance per page; 0: the page size
+    uint16_t WritePageTimeout;   // ms
+    std::optional<uint16_t> FinishTimeout;  // none: the reply time-out last set stays
+    bool ReadsStatus;            // WritePage replies carry flags and a result code
+    int WritePageAttempts;
+    const char* ResultCode4Message;  // nullptr where no status is read
+};
+
+// clang-format off
+inline constexpr BootloaderVariant Bootloaders[] = {
+    // addr  baud    page  piece  bytes  base   offset       step  write  finish        status attempts code 4
+    {244,  19200,  2048, 32,  4,     true,  0,           2048, 800,   std::nullopt, true,  3, "Сбой при записи(2)."},
+    {240,  0,      0,    0,   3,     false, 0,           0,    1000,  100,          false, 1, nullptr},
+    {241,  115200, 1536, 128, 3,     false, 0,           1024, 800,   100,          false, 1, nullptr},
+    {252,  115200, 4096, 32,  4,     true,  0x80000000u, 4096, 800,   100,          true,  3, "Низкое питание устройства(2)."},
+};
+// clang-format on
+inline constexpr const BootloaderVariant& Bootloader244 = Bootloaders[0];
+inline constexpr const BootloaderVariant& Bootloader240 = Bootloaders[1];
+inline constexpr const BootloaderVariant& Bootloader241 = Bootloaders[2];
+inline constexpr const BootloaderVariant& Bootloader252 = Bootloaders[3];
+
+// Reply time-outs (ms) shared by every variant.
+constexpr uint16_t IdentifyTimeout = 100;
+constexpr uint16_t EraseTimeout = 4000;
+constexpr uint16_t LoadPieceTimeout = 500;
+// Pause between two WritePage attempts.
+constexpr uint32_t WritePageRetryPause = 50;
+
+// Raises, as LinkError, the failure that a WritePage status means: flag bit 0 before bit 1,
+// then result codes 1..4; 0 and 5..255 are success. readResult is called only when neither
+// flag bit 0 nor bit 1 is set, since the result byte means nothing otherwise.
+void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
+                         const std::function<uint8_t()>& readResult);
+
+// The requests of one bootloader over one link. Each sets its reply time-out before it is sent;
+// every failure arrives as LinkError. The reply readers take their fields from the last reply,
+// and a reply too short for them fails as an exchange error instead of yielding stale bytes.
+class BootloaderCommands {
+public:
+    BootloaderCommands(TZr_RS& link, const BootloaderVariant& variant);
+
+    const BootloaderVariant& Variant() const { return variant_; }
+    TZr_RS& Link() { return link_; }
+
+    // The geometry in force; the 240 bootloader takes it from the device type.
+    uint32_t PageSize;
+    uint32_t PieceSize;
+    uint32_t PiecesPerPage() const { return PageSize / PieceSize; }
+
+    void Identify();
+    void Erase();
+    // Sends the piece with this index: its position in the page, counted in pieces.
+    void LoadPiece(uint8_t index, std::span<const uint8_t> piece);
+    // Commits page pageIndex, with the variant's attempts and status test.
+    void WritePage(uint32_t pageIndex, uint32_t baseAddress);
+    void Finish();
+
+    uint32_t PageAddress(uint32_t pageIndex, uint32_t baseAddress) const;
+
+    // Readers of the Identify reply.
+    struct TypeVersion {
+        uint8_t McuType;
+        uint16_t Version;
+    };
+    TypeVersion ReadTypeVersion();             // 244, 252
+    uint16_t ReadTypeCode();                   // 240
+    std::array<uint8_t, 6> ReadDeviceHead();   // 241: the device's own first program bytes
+
+private:
+    void SendWritePage(uint32_t pageIndex, uint32_t baseAddress);
+    uint8_t TakeByte();
+    uint16_t TakeWord();
+    void NeedReply(int width) const;
+
+    TZr_RS& link_;
+    const BootloaderVariant& variant_;
+};
+
+// Status and reply messages.
+extern const char* const LowPowerMessage;
+extern const char* const EraseFailedMessage;
+extern const char* const AddressError1Message;
+extern const char* const AddressError2Message;
+extern const char* const WriteFailedMessage;
+extern const char* const ShortReplyMessage;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// "Выбор скорости обмена СОМ-порта": a whole-number rate between the spin edit's limits.
+class TZr_RS232_SetBRDlg : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int HelpContext = 10305;
+
+    explicit TZr_RS232_SetBRDlg(QWidget* parent = nullptr);
+
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+    QLabel* Label2;
+    QSpinBox* BSE;
+
+    // Shows the rate brought within the limits.
+    void SetRate(uint32_t rate);
+    // The rate in the spin edit, text still being typed included.
+    double Rate();
+};

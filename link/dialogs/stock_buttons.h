@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QRect>
+
+class QPushButton;
+class QWidget;
+
+// The platform's stock buttons: fixed caption and icon. Inside a dialog, OK is the default button
+// (Enter) and accepts, Cancel rejects (as Esc does).
+enum class StockButton { Ok, Cancel, Help };
+
+// helpContext names the help topic that a Help button asks for.
+QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const QRect& geometry, int helpContext = 0);
+
+// What a Help button does: no help content ships with the program, so it says so.
+void ShowHelpTopic(int helpContext);

@@ -1,0 +1,107 @@
+#include "link/download_steps.h"
+
+#include "common/clock.h"
+#include "common/link_error.h"
+#include "common/messages.h"
+#include "common/pump.h"
+#include "link/bootloader_commands.h"
+#include "link/firmware_image.h"
+#include "link/rs_link.h"
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+const char* const DownloadRunningMessage = "Загрузка уже выполняется.";
+const char* const DownloadFinishedMessage = "Загрузка окончена.";
+const char* const FileNotFoundFormat = "Не могу найти файл %s.";
+
+DownloadGuard::DownloadGuard(TZr_RS& link) : link_(link.DownloadActive ? nullptr : &link)
+{
+    if (link_)
+        link_->DownloadActive = true;
+}
+
+DownloadGuard::~DownloadGuard()
+{
+    if (link_)
+        link_->DownloadActive = false;
+}
+
+DownloadScope::DownloadScope(const std::string& label, std::function<void()> cleanUp)
+    : window_(CreateProgressWindow()), cleanUp_(std::move(cleanUp))
+{
+    window_->ShowCancel(true);
+    window_->SetLabel(label);
+    window_->ShowGauge(false);
+}
+
+DownloadScope::~DownloadScope()
+{
+    window_.reset();
+    if (cleanUp_)
+        cleanUp_();
+}
+
+WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
+                             const std::function<void()>& betweenRounds, std::optional<uint32_t> limitMs)
+{
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        try {
+            commands.Identify();
+            return WaitResult::Answered;
+        } catch (const LinkError&) {
+            // An unanswered Identify is the normal state until the device is powered up.
+        }
+        ProcessMessages();
+        if (window.Cancelled())
+            return WaitResult::Cancelled;
+        if (limitMs && TicksSince(start, GetTickCount()) >= *limitMs)
+            return WaitResult::TimedOut;
+        if (betweenRounds)
+            betweenRounds();
+    }
+}
+
+void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page)
+{
+    const uint32_t count = commands.PiecesPerPage();
+    for (uint32_t index = 0; index < count; ++index)
+        commands.LoadPiece(static_cast<uint8_t>(index), page.subspan(index * commands.PieceSize, commands.PieceSize));
+}
+
+bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const FirmwareImage& image,
+                uint32_t baseAddress, std::optional<uint32_t> skippedPage)
+{
+    const auto pageCount = static_cast<uint32_t>(image.PageCount(commands.PageSize));
+    for (uint32_t k = 0; k < pageCount; ++k) {
+        if (window.Cancelled())
+            return false;
+        if (k == skippedPage)
+            continue;
+        SendPieces(commands, image.Page(k, commands.PageSize));
+        commands.WritePage(k, baseAddress);
+        window.SetProgress(GaugeValue(k + 1, pageCount));
+    }
+    return true;
+}
+
+int GaugeValue(uint32_t pagesDone, uint32_t pageCount)
+{
+    // nearbyint rounds in the default mode: to nearest, halves to even.
+    return static_cast<int>(std::nearbyint(pagesDone * 100.0 / pageCount));
+}
+
+bool FileTest(const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec))
+        return true;
+    std::string text = FileNotFoundFormat;
+    text.replace(text.find("%s"), 2, fileName);
+    ShowError(text);
+    return false;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "link/progress_window.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+class BootloaderCommands;
+class FirmwareImage;
+class TZr_RS;
+
+// The building blocks that every download sequence is made of.
+
+// Holds the link for one download. The link has one frame buffer and the message processing of a
+// run lets clicks through, so a second download on the same link is refused, not interleaved.
+class DownloadGuard {
+public:
+    explicit DownloadGuard(TZr_RS& link);
+    ~DownloadGuard();
+    DownloadGuard(const DownloadGuard&) = delete;
+    DownloadGuard& operator=(const DownloadGuard&) = delete;
+
+    bool Refused() const { return link_ == nullptr; }
+
+private:
+    TZr_RS* link_;
+};
+
+// Window set-up and the one clean-up: creates and shows the progress window with the cancel
+// button and the label and without the gauge; when it goes out of scope, on whatever way out,
+// destroys the window and then runs the download's own clean-up. Messages shown before that
+// appear while the window is still up. The clean-up must not throw.
+class DownloadScope {
+public:
+    DownloadScope(const std::string& label, std::function<void()> cleanUp);
+    ~DownloadScope();
+    DownloadScope(const DownloadScope&) = delete;
+    DownloadScope& operator=(const DownloadScope&) = delete;
+
+    ProgressWindow& Window() { return *window_; }
+
+private:
+    std::unique_ptr<ProgressWindow> window_;
+    std::function<void()> cleanUp_;
+};
+
+enum class WaitResult { Answered, Cancelled, TimedOut };
+
+// Sends Identify until the bootloader answers. After each unanswered round pending messages are
+// processed; a cancelled window, or a limit (ms from the first round) that has run out, ends the
+// wait; otherwise betweenRounds runs and the next round follows. No limit means no end but cancel.
+WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
+                             const std::function<void()>& betweenRounds,
+                             std::optional<uint32_t> limitMs = std::nullopt);
+
+// Sends one page as its LoadPiece requests, index 0 first. Failures arrive as LinkError.
+void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page);
+
+// Writes the whole pages of the image in file order, each after a cancel test: its pieces, its
+// WritePage, the gauge. skippedPage, when given, is passed over and leaves the gauge where it was.
+// Returns false when cancelled; failures arrive as LinkError.
+bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const FirmwareImage& image,
+                uint32_t baseAddress, std::optional<uint32_t> skippedPage = std::nullopt);
+
+// Gauge position after pagesDone of pageCount pages, rounded half to even.
+int GaugeValue(uint32_t pagesDone, uint32_t pageCount);
+
+// File test of the library procedures: false when there is nothing to load, after the message
+// for a name that names no file (an empty name is passed over silently).
+bool FileTest(const std::string& fileName);
+
+extern const char* const DownloadRunningMessage;
+extern const char* const DownloadFinishedMessage;
+extern const char* const FileNotFoundFormat;

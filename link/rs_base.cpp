@@ -1,0 +1,150 @@
+#include "link/rs_base.h"
+
+#include "common/messages.h"
+#include "common/save_flags.h"
+#include "platform/ini_file.h"
+
+const char* const NoFreePortMessage = "Нет свободного COM-порта!";
+
+TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
+    : TZrBaseInterface(menuParent, secondMenuParent), device_(CreateSerialDevice())
+{
+    if (ScanPorts()) {
+        // Only stored: the port is opened later, by the settings or the user.
+        PortNumber = FirstFreePort();
+        BaudRate = 115200;
+        ByteSize = 8;
+        Parity = 0;
+        StopBits = 2;
+        SectionName = "RS232Base";
+    } else {
+        ShowError(NoFreePortMessage);
+        NoFreePort = 1;
+    }
+}
+
+TZr_RS_Base::~TZr_RS_Base() { TZr_RS_Base::ClosePort(); }
+
+bool TZr_RS_Base::ScanPorts()
+{
+    // Our own port would probe as taken: release it so that it counts as available.
+    if (PortHandle != InvalidHandle)
+        ClosePort();
+    PortCount = 0;
+    for (int n = 1; n <= MaxPortNumber; ++n) {
+        PortAvailable[n] = device_->Probe(n);
+        if (PortAvailable[n])
+            ++PortCount;
+    }
+    return PortCount != 0;
+}
+
+int32_t TZr_RS_Base::FirstFreePort() const
+{
+    for (int n = 1; n <= MaxPortNumber; ++n)
+        if (PortAvailable[n])
+            return n;
+    return 0;
+}
+
+void TZr_RS_Base::OpenPort(int32_t n)
+{
+    if (n <= 0)
+        return;
+    PortNumber = n;
+    if (n > MaxPortNumber || !PortAvailable[n])
+        PortNumber = FirstFreePort();
+    if (PortNumber == 0) {
+        ShowError(NoFreePortMessage);
+        NoFreePort = 1;
+        return;
+    }
+    ClosePort();
+    // A failed open stays silent: the next exchange reports the missing link.
+    if (!device_->Open(PortNumber))
+        return;
+    PortHandle = device_->Handle();
+    SetBaudRate(BaudRate);
+    SetByteSize(ByteSize);
+    SetParity(Parity);
+    SetStopBits(StopBits);
+    SetDTR();
+    device_->PurgeInput();
+    PortOpen = true;
+}
+
+void TZr_RS_Base::SetActive(bool open)
+{
+    if (open)
+        OpenPort(PortNumber);
+    else
+        ClosePort();
+}
+
+template <typename Change>
+void TZr_RS_Base::ApplyLine(Change change)
+{
+    LineSettings line;
+    if (!device_->GetLine(line))
+        return;
+    change(line);
+    device_->SetLine(line);
+}
+
+void TZr_RS_Base::SetBaudRate(uint32_t v)
+{
+    BaudRate = v;
+    ApplyLine([v](LineSettings& line) { line.BaudRate = v; });
+    // Keep the rate the port really runs at, so that callers can see a refused one.
+    LineSettings back;
+    if (device_->GetLine(back) && back.BaudRate != 0)
+        BaudRate = back.BaudRate;
+}
+
+void TZr_RS_Base::SetByteSize(uint8_t v)
+{
+    ByteSize = v;
+    ApplyLine([v](LineSettings& line) { line.ByteSize = v; });
+}
+
+void TZr_RS_Base::SetParity(uint8_t v)
+{
+    Parity = v;
+    ApplyLine([v](LineSettings& line) { line.Parity = v; });
+}
+
+void TZr_RS_Base::SetStopBits(uint8_t v)
+{
+    StopBits = v;
+    ApplyLine([v](LineSettings& line) { line.StopBits = v; });
+}
+
+void TZr_RS_Base::SetDTR() { device_->SetDTR(true); }
+
+void TZr_RS_Base::SetRTS() { device_->SetRTS(true); }
+
+void TZr_RS_Base::ClearRTS() { device_->SetRTS(false); }
+
+void TZr_RS_Base::ClosePort()
+{
+    if (PortHandle != InvalidHandle)
+        device_->Close();
+    PortHandle = InvalidHandle;
+    PortOpen = false;
+}
+
+void TZr_RS_Base::PurgeInput() { device_->PurgeInput(); }
+
+void TZr_RS_Base::PurgeOutput() { device_->PurgeOutput(); }
+
+void TZr_RS_Base::LoadSettings(TIniFile& ini)
+{
+    TZrBaseInterface::LoadSettings(ini);
+    OpenPort(ini.ReadInteger(SectionName, "Port", PortNumber));
+}
+
+void TZr_RS_Base::SaveSettings(TIniFile& ini)
+{
+    TZrBaseInterface::SaveSettings(ini);
+    ini.WriteInteger(SectionName, "Port", PortNumber);
+}

@@ -1,0 +1,84 @@
+#include "common/messages.h"
+#include "common/save_flags.h"
+#include "link/access_gate.h"
+#include "link/port_dialogs.h"
+#include "link/rs_base.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
+
+// "COM12" -> 12; nothing for an empty or foreign entry, so the port number stays as it was.
+std::optional<int32_t> PortNumberOf(const std::string& entry)
+{
+    if (entry.size() <= 3 || entry.compare(0, 3, "COM") != 0)
+        return std::nullopt;
+    int32_t n = 0;
+    const char* end = entry.data() + entry.size();
+    const auto [at, error] = std::from_chars(entry.data() + 3, end, n);
+    if (error != std::errc() || at != end || n < 1 || n > MaxPortNumber)
+        return std::nullopt;
+    return n;
+}
+
+// The spin edit brings any value to its nearer limit; a value that is no number counts as the lowest.
+uint32_t SpinEditRate(double value)
+{
+    if (!(value >= MinBaudRate))
+        return MinBaudRate;
+    if (value > MaxBaudRate)
+        return MaxBaudRate;
+    return static_cast<uint32_t>(std::lround(value));
+}
+} // namespace
+
+void TZr_RS_Base::ChoosePort()
+{
+    if (!CheckAccess())
+        return;
+    if (PortHandle != InvalidHandle)
+        ClosePort();
+    if (!ScanPorts()) {
+        ShowError(NoFreePortMessage);
+        return;
+    }
+
+    std::vector<PortDialogs::PortEntry> entries;
+    int selected = -1;
+    for (int n = 1; n <= MaxPortNumber; ++n) {
+        if (!PortAvailable[n])
+            continue;
+        if (n == PortNumber)
+            selected = static_cast<int>(entries.size());
+        entries.push_back({"COM" + std::to_string(n), PortDevicePath(n)});
+    }
+
+    if (const auto entry = CurrentPortDialogs().ChoosePortEntry(entries, selected)) {
+        if (const auto n = PortNumberOf(*entry))
+            PortNumber = *n;
+        SaveFlags[0] = 0;
+    }
+    // Cancelled or not, the port is reopened: the lowest available one stands in for a vanished port.
+    SetActive(false);
+    OpenPort(PortNumber);
+}
+
+void TZr_RS_Base::ChooseBaudRate()
+{
+    if (!CheckAccess())
+        return;
+    const auto value = CurrentPortDialogs().ChooseBaudRate(BaudRate);
+    if (!value)
+        return;
+    const uint32_t oldRate = BaudRate;
+    const uint32_t requested = SpinEditRate(*value);
+    SetBaudRate(requested);
+    // An open port reports the rate it really runs at: a refused rate shows up here.
+    if (BaudRate != requested) {
+        SetBaudRate(oldRate);
+        ShowError(RateRefusedMessage);
+    }
+    SaveFlags[0] = 0;
+}

@@ -1,0 +1,117 @@
+#include "link/rs_link.h"
+
+#include "common/clock.h"
+#include "common/link_error.h"
+#include "common/messages.h"
+#include "common/pump.h"
+
+#include <algorithm>
+#include <string>
+
+const char* const NoLinkMessage = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
+const char* const ByteDelayMessage = "RS232. Ошибка задержки приема внутри блока.";
+const char* const ExchangeErrorMessage = "RS232. Ошибка обмена.";
+const char* const DeviceBusyMessage = "Устройство занято. Возможно, оно находится в режиме местного управления.";
+const char* const OneDeviceQuestion = "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
+const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. Ответ длиннее 2048 байт.";
+
+namespace {
+constexpr int TransactAttempts = 3;
+constexpr uint32_t RetryPauseMs = 50;
+// Lets an RS-485 device turn its line around before the next request.
+constexpr uint32_t TransactPauseMs = 2;
+constexpr uint32_t TransactOncePauseMs = 20;
+
+void Pause(uint32_t ms)
+{
+    Sleep(ms);
+    ProcessMessages();
+}
+}  // namespace
+
+TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent)
+    : TZr_RS_Base(menuParent, secondMenuParent)
+{
+    BaudRate = 115200;
+    ByteSize = 8;
+    Parity = 0;
+    StopBits = 2;
+    Caption = "RS232";
+    InMenu = true;
+    InSecondMenu = false;
+    BuildMenus();
+    if (MenuParent)
+        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] { ChoosePort(); });
+    ReplyTimeout = 1000;
+    ByteTimeout = 200;
+    SectionName = "RS232";
+    ShortHeader = false;
+    LongLength = false;
+}
+
+void TZr_RS::SetPortType(uint8_t value) { PortType = value <= 2 ? value : 0; }
+
+void TZr_RS::Exchange()
+{
+    SendRequest();
+    ReceiveReply();
+    const uint8_t* reply = Reply();
+    const int status = StatusOffset();
+    // Address and marker all zero: no device wrote this header.
+    const int headerStart = LongLength ? 2 : 1;
+    if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
+        throw LinkError(std::string(ExchangeErrorMessage) + "(" + std::to_string(status) + ")");
+    if (reply[status] == 255)
+        throw LinkError(DeviceBusyMessage);
+}
+
+void TZr_RS::Transact()
+{
+    SealRequest();
+    if (PortType != 0)
+        Pause(TransactPauseMs);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Exchange();
+            break;
+        } catch (const LinkError&) {
+            if (attempt == TransactAttempts)
+                throw;
+            Pause(RetryPauseMs);
+        }
+    }
+    ReadIndex = PayloadOffset();
+}
+
+void TZr_RS::TransactOnce()
+{
+    SealRequest();
+    if (PortType != 0)
+        Pause(TransactOncePauseMs);
+    Exchange();
+    ReadIndex = PayloadOffset();
+}
+
+void TZr_RS::SendCommand(uint8_t address, uint8_t command)
+{
+    BeginRequest(address, command);
+    Transact();
+}
+
+int32_t TZr_RS::QueryDevice()
+{
+    if (!PortOpen)
+        return -1;
+    // On a bus every device would answer address 0 at once.
+    if (PortType != 0 && AskYesNo(OneDeviceQuestion) != mrYes)
+        return -1;
+    ClearRequest();
+    if (LongLength)
+        PutByte(0);
+    PutByte(0);
+    if (!ShortHeader)
+        PutWord(0);
+    PutByte(0);
+    Transact();
+    return Reply()[LongLength ? 2 : 1];
+}

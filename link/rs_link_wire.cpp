@@ -1,0 +1,129 @@
+#include "link/rs_link.h"
+
+#include "common/clock.h"
+#include "common/link_error.h"
+#include "common/pump.h"
+#include "common/sys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+// The port as the waits of the transport use it: at most one byte a poll.
+class BytePoller {
+public:
+    explicit BytePoller(SerialDevice& port) : port_(port) {}
+
+    bool Read(uint8_t& at)
+    {
+        const long n = port_.Read(&at, 1);
+        failed_ = n < 0;
+        return n == 1;
+    }
+
+    // Blocks until a byte may be there, at most 1 ms. A failed port (vanished, closed) answers
+    // at once, so it sleeps instead and the wait never spins.
+    void Idle()
+    {
+        if (failed_)
+            Sleep(1);
+        else
+            port_.WaitReadable(1);
+    }
+
+private:
+    SerialDevice& port_;
+    bool failed_ = false;
+};
+
+// Waits for one byte; a byte read at the first poll past the limit is still taken.
+void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
+{
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        ProcessMessages();
+        const bool got = port.Read(at);
+        const uint32_t now = GetTickCount();
+        if (got)
+            return;
+        if (TicksSince(start, now) > limitMs)
+            throw LinkError(failure);
+        port.Idle();
+    }
+}
+
+// Time the request takes on the line, at 1 ms per byte at 9600 baud, rounded half to even.
+uint32_t RequestLineTime(uint32_t baudRate, int32_t requestLength)
+{
+    if (baudRate == 0)
+        return 0;
+    return static_cast<uint32_t>(std::nearbyint(9600.0 / baudRate * std::max(requestLength, 0)));
+}
+
+// RTS up and the real-time priority for the send and its echo, dropped on every way out.
+class EchoWindow {
+public:
+    explicit EchoWindow(TZr_RS& link) : link_(link)
+    {
+        link_.SetRTS();
+        RaisePriority();
+    }
+    ~EchoWindow()
+    {
+        link_.ClearRTS();
+        RestorePriority();
+    }
+    EchoWindow(const EchoWindow&) = delete;
+    EchoWindow& operator=(const EchoWindow&) = delete;
+
+private:
+    TZr_RS& link_;
+};
+}  // namespace
+
+void TZr_RS::SendRequest()
+{
+    const bool withEcho = PortType == 2;
+    std::optional<EchoWindow> window;
+    if (withEcho)
+        window.emplace(*this);
+    int count = LongLength ? Buffer[0] + 256 * Buffer[1] : (Buffer[0] == 0 ? 256 : Buffer[0]);
+    count = std::min(count, static_cast<int>(RequestAreaSize));
+    SerialDevice& port = Device();
+    port.PurgeInput();
+    port.PurgeOutput();
+    port.Write(Buffer, static_cast<size_t>(count));
+    if (withEcho) {
+        try {
+            ReceiveReply();
+        } catch (const LinkError&) {
+            // A lost echo proves nothing: the reply that follows decides.
+        }
+    }
+}
+
+void TZr_RS::ReceiveReply()
+{
+    BytePoller port(Device());
+    uint8_t* reply = Reply();
+    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
+
+    int length = reply[0];
+    int next = 1;
+    if (LongLength) {
+        AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
+        length += 256 * reply[1];
+        next = 2;
+    }
+    const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
+    if (length < minimum)
+        throw LinkError(NoLinkMessage);
+    if (length > ReplyAreaSize)
+        throw LinkError(ReplyTooLongMessage);
+    for (int i = next; i < length; ++i)
+        AwaitByte(port, reply[i], ByteTimeout, ByteDelayMessage);
+    if (!CheckReplySum())
+        throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
+}

@@ -1,0 +1,262 @@
+#include "platform/ini_file.h"
+
+#include <charconv>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The profile functions read into a 2048-byte buffer, terminator included.
+constexpr std::size_t MaxValueLength = 2047;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// What one line of the file means. Blank lines, comments and lines without "=" are Other.
+struct Entry {
+    enum Kind { Other, Section, Key };
+    Kind kind = Other;
+    std::string_view name;
+    std::string_view value;
+};
+
+Entry Parse(std::string_view line)
+{
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';')
+        return {};
+    if (text.front() == '[') {
+        if (const auto close = text.find(']'); close != std::string_view::npos)
+            return {Entry::Section, Trim(text.substr(1, close - 1)), {}};
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    return {Entry::Key, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+// Lines with their own line ends, so that untouched lines go back exactly as they came.
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::size_t n = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return lines;
+}
+
+// Where an entry stands. Only the first section of the name counts, and its first such key.
+struct Place {
+    std::optional<std::size_t> section;
+    std::size_t lastFilled = 0;  // last non-blank line of that section
+    std::optional<std::size_t> key;
+};
+
+Place Locate(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key)
+{
+    Place place;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Entry entry = Parse(lines[i]);
+        if (entry.kind == Entry::Section) {
+            if (place.section)
+                break;
+            if (SameName(entry.name, section))
+                place.section = place.lastFilled = i;
+            continue;
+        }
+        if (!place.section)
+            continue;
+        if (!Trim(lines[i]).empty())
+            place.lastFilled = i;
+        if (entry.kind == Entry::Key && !place.key && SameName(entry.name, key))
+            place.key = i;
+    }
+    return place;
+}
+
+std::string_view Unquoted(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The whole file. A missing file reads as empty; one that exists but cannot be read gives nothing,
+// so that a write never replaces it with a file made from scratch.
+std::optional<std::string> Load(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(fileName, ec) && !ec)
+            return std::string();
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
+// The new text goes to a file beside the old one and is renamed over it: a failed or interrupted
+// write leaves the old file whole.
+bool Store(const std::string& fileName, const std::string& text)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(fileName);
+    if (fs::is_symlink(target, ec)) {
+        // Replace the file the link names, not the link.
+        target = fs::canonical(target, ec);
+        if (ec)
+            return false;
+    }
+    fs::path temp = target;
+    temp += ".tmp" + std::to_string(std::random_device{}());
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (out) {
+        if (const auto status = fs::status(target, ec); !ec)
+            fs::permissions(temp, status.permissions(), ec);
+        fs::rename(temp, target, ec);
+        if (!ec)
+            return true;
+    }
+    fs::remove(temp, ec);
+    return false;
+}
+
+// A line end before anything is appended behind a last line that has none.
+void EndLine(std::string& text)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += "\r\n";
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const
+{
+    const auto text = Load(fileName_);
+    if (!text)
+        return defaultValue;
+    const auto lines = SplitLines(*text);
+    const Place place = Locate(lines, section, key);
+    if (!place.key)
+        return defaultValue;
+    return std::string(Unquoted(Parse(lines[*place.key]).value).substr(0, MaxValueLength));
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string failure = "Unable to write to " + fileName_;
+    // A line break would cut the value and smuggle the rest in as lines of their own.
+    if (value.find_first_of("\r\n") != std::string::npos)
+        throw IniFileError(failure + ": the value of " + key + " holds a line break");
+    const auto old = Load(fileName_);
+    if (!old)
+        throw IniFileError(failure);
+    const auto lines = SplitLines(*old);
+    const Place place = Locate(lines, section, key);
+    const std::string entry = "=" + value + "\r\n";
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (place.key && i == *place.key) {
+            text += std::string(Parse(lines[i]).name) + entry;
+            continue;
+        }
+        text += lines[i];
+        if (place.section && !place.key && i == place.lastFilled) {
+            EndLine(text);
+            text += key + entry;
+        }
+    }
+    if (!place.section) {
+        EndLine(text);
+        text += "[" + section + "]\r\n" + key + entry;
+    }
+    if (text != *old && !Store(fileName_, text))
+        throw IniFileError(failure);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const
+{
+    return ParseIniInteger(ReadString(section, key, std::string()), defaultValue);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+int32_t ParseIniInteger(const std::string& text, int32_t defaultValue)
+{
+    std::string_view s = text;
+    bool hex = false;
+    if (s.starts_with("0x") || s.starts_with("0X")) {
+        s.remove_prefix(2);
+        hex = true;
+    } else {
+        while (s.starts_with(' '))
+            s.remove_prefix(1);
+        if (s.starts_with('$')) {
+            s.remove_prefix(1);
+            hex = true;
+        }
+    }
+    bool negative = false;
+    if (!hex && (s.starts_with('+') || s.starts_with('-'))) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Unsigned parsing takes no sign of its own, so "+-5" and "$-1" are refused here.
+    uint32_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, hex ? 16 : 10);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return defaultValue;
+    if (hex)
+        return static_cast<int32_t>(magnitude);  // $FFFFFFFF is -1
+    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))
+        return defaultValue;
+    return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+}

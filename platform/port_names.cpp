@@ -1,0 +1,56 @@
+#include "platform/port_names.h"
+
+#include "platform/ini_file.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+struct PortTable {
+    std::array<std::optional<std::string>, MaxPortNumber + 1> Overrides;  // indexed 1..32
+    bool UseDefaults = true;
+};
+
+PortTable& Table()
+{
+    static PortTable table;
+    return table;
+}
+
+bool ValidPort(int portNumber) { return portNumber >= 1 && portNumber <= MaxPortNumber; }
+
+} // namespace
+
+std::string PortDevicePath(int portNumber)
+{
+    if (!ValidPort(portNumber))
+        return {};
+    const PortTable& table = Table();
+    if (const auto& path = table.Overrides[static_cast<size_t>(portNumber)])
+        return *path;
+    return table.UseDefaults ? DefaultPortDevicePath(portNumber) : std::string();
+}
+
+void LoadPortPaths(const TIniFile& ini)
+{
+    for (int n = 1; n <= MaxPortNumber; ++n) {
+        const std::string path = ini.ReadString("Ports", "COM" + std::to_string(n), "");
+        if (!path.empty())
+            SetPortPath(n, path);
+    }
+}
+
+// An empty path makes the number name nothing.
+void SetPortPath(int portNumber, const std::string& path)
+{
+    if (ValidPort(portNumber))
+        Table().Overrides[static_cast<size_t>(portNumber)] = path;
+}
+
+void ResetPortPaths(bool useDefaults)
+{
+    PortTable& table = Table();
+    table.Overrides.fill(std::nullopt);
+    table.UseDefaults = useDefaults;
+}

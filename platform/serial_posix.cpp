@@ -1,0 +1,272 @@
+#include "platform/port_names.h"
+#include "platform/serial_device.h"
+#include "platform/serial_rate_posix.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <iterator>
+
+namespace {
+
+// A character device that is a tty, opened without becoming our controlling terminal and without
+// waiting for carrier; -1 otherwise. A TIOCEXCL holder's port gives EBUSY here, except to root.
+int OpenTty(const std::string& path, int access)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return -1;
+    const int fd = open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!isatty(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Root passes TIOCEXCL, so ask for the flag as well; then take the lock that every holder of ours
+// takes. The lock is released with the descriptor.
+bool LockIfFree(int fd)
+{
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive)
+        return false;
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Raw bytes both ways, no flow control, no modem-status dependence. With O_NONBLOCK, VMIN 1 makes
+// a read of an empty queue fail with EAGAIN, so that a read of 0 can only mean a hang-up.
+bool MakeRaw(int fd)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    tio.c_iflag = 0;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// FTDI adapters otherwise hold short replies for their 16 ms latency timer. Ports without the
+// setting (a pty) refuse it, which is fine.
+void RequestLowLatency(int fd)
+{
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY))
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+// Parity codes 0..4: none, odd, even, mark, space. Stick parity sends PARODD as a constant 1.
+constexpr tcflag_t ParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD, PARENB | CMSPAR};
+constexpr tcflag_t SizeFlags[] = {CS5, CS6, CS7, CS8};  // 5..8 data bits
+
+// The character-format bits for a line, or false when the port cannot run it. A UART sends one and
+// a half stop bits only with 5 data bits, and then in place of two.
+bool FormatFlags(const LineSettings& line, tcflag_t& flags)
+{
+    if (line.ByteSize < 5 || line.ByteSize > 8 || line.Parity >= std::size(ParityFlags))
+        return false;
+    const bool fiveBits = line.ByteSize == 5;
+    if (line.StopBits > 2 || (line.StopBits == 1 && !fiveBits) || (line.StopBits == 2 && fiveBits))
+        return false;
+    flags = SizeFlags[line.ByteSize - 5] | ParityFlags[line.Parity] | (line.StopBits ? CSTOPB : 0);
+    return true;
+}
+
+void ReadFormat(tcflag_t cflag, LineSettings& line)
+{
+    const tcflag_t size = cflag & CSIZE;
+    line.ByteSize = static_cast<uint8_t>(5 + (std::find(std::begin(SizeFlags), std::end(SizeFlags), size) -
+                                              std::begin(SizeFlags)));
+    const tcflag_t parity = cflag & (PARENB | PARODD | CMSPAR);
+    line.Parity = 0;
+    if (parity & PARENB)
+        line.Parity = static_cast<uint8_t>(
+            std::find(std::begin(ParityFlags), std::end(ParityFlags), parity) - std::begin(ParityFlags));
+    line.StopBits = (cflag & CSTOPB) ? (size == CS5 ? 1 : 2) : 0;
+}
+
+// Waits up to ms for the events; false on time-out, hang-up, error or a descriptor gone bad.
+bool PollFor(int fd, short events, uint32_t ms)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(ms);
+    for (;;) {
+        const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (entry.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return false;
+        return (entry.revents & events) != 0;
+    }
+}
+
+// Without flow control the line drains at its rate, so a full output queue must move within the
+// time its bytes take (12 bits a character at most), plus a second for the driver.
+uint32_t DrainLimitMs(int fd)
+{
+    int queued = 0;
+    uint32_t rate = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 4096;
+    if (!GetPortRate(fd, rate) || rate == 0)
+        rate = 9600;
+    const uint64_t ms = 1000 + (static_cast<uint64_t>(queued) + 1) * 12 * 1000 / rate;
+    return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+}
+
+class TermiosSerialDevice : public SerialDevice {
+public:
+    ~TermiosSerialDevice() override { Close(); }
+
+    bool Probe(int portNumber) override
+    {
+        const int fd = OpenTty(PortDevicePath(portNumber), O_RDONLY);
+        if (fd < 0)
+            return false;
+        const bool free = LockIfFree(fd);
+        close(fd);
+        return free;
+    }
+
+    bool Open(int portNumber) override
+    {
+        Close();
+        const int fd = OpenTty(PortDevicePath(portNumber), O_RDWR);
+        if (fd < 0)
+            return false;
+        if (!LockIfFree(fd) || !MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
+            close(fd);
+            return false;
+        }
+        RequestLowLatency(fd);
+        fd_ = fd;
+        return true;
+    }
+
+    void Close() override
+    {
+        if (fd_ < 0)
+            return;
+        // A pty's slave outlives our descriptor and would keep the flag, locking everyone out.
+        ioctl(fd_, TIOCNXCL);
+        close(fd_);
+        fd_ = -1;
+    }
+
+    bool IsOpen() const override { return fd_ >= 0; }
+    intptr_t Handle() const override { return fd_; }
+
+    bool GetLine(LineSettings& line) override
+    {
+        termios tio{};
+        uint32_t rate = 0;
+        if (fd_ < 0 || tcgetattr(fd_, &tio) != 0 || !GetPortRate(fd_, rate))
+            return false;
+        line.BaudRate = rate;
+        ReadFormat(tio.c_cflag, line);
+        return true;
+    }
+
+    // The driver may adjust what it cannot run (a pty forces 8 data bits and no parity):
+    // GetLine tells what the port really does.
+    bool SetLine(const LineSettings& line) override
+    {
+        tcflag_t format = 0;
+        termios tio{};
+        if (fd_ < 0 || line.BaudRate == 0 || !FormatFlags(line, format) || tcgetattr(fd_, &tio) != 0)
+            return false;
+        tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        tio.c_cflag |= format;
+        return tcsetattr(fd_, TCSANOW, &tio) == 0 && SetPortRate(fd_, line.BaudRate);
+    }
+
+    // A pty has no modem lines and answers ENOTTY: not supported there, not an error.
+    void SetDTR(bool on) override { ChangeModemLines(on, TIOCM_DTR); }
+    void SetRTS(bool on) override { ChangeModemLines(on, TIOCM_RTS); }
+
+    void PurgeInput() override
+    {
+        if (fd_ >= 0)
+            tcflush(fd_, TCIFLUSH);
+    }
+
+    void PurgeOutput() override
+    {
+        if (fd_ >= 0)
+            tcflush(fd_, TCOFLUSH);
+    }
+
+    long Write(const uint8_t* data, size_t count) override
+    {
+        if (fd_ < 0)
+            return -1;
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = write(fd_, data + done, count - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd_, POLLOUT, DrainLimitMs(fd_)))
+                continue;
+            return -1;
+        }
+        return static_cast<long>(done);
+    }
+
+    long Read(uint8_t* data, size_t max) override
+    {
+        if (fd_ < 0)
+            return -1;
+        if (max == 0)
+            return 0;
+        for (;;) {
+            const ssize_t n = read(fd_, data, max);
+            if (n > 0)
+                return static_cast<long>(n);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return 0;
+            return -1;  // 0 is a hang-up; EIO a vanished device or a closed other end
+        }
+    }
+
+    bool WaitReadable(uint32_t ms) override { return fd_ >= 0 && PollFor(fd_, POLLIN, ms); }
+
+private:
+    void ChangeModemLines(bool on, int bits)
+    {
+        if (fd_ >= 0)
+            ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits);
+    }
+
+    int fd_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<SerialDevice> CreateSystemSerialDevice() { return std::make_unique<TermiosSerialDevice>(); }

@@ -1,0 +1,210 @@
+#include "platform/port_names.h"
+#include "platform/serial_device.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Queues of a megabyte each way: a whole image fits, so nothing waits on the driver.
+constexpr DWORD QueueSize = 1048576;
+
+// The invalid-handle value or 0 both mean the open failed; only a character device (a serial
+// port) counts, so a [Ports] entry naming a plain file is never taken for a port.
+HANDLE OpenComm(const std::string& path, DWORD access)
+{
+    if (path.empty())
+        return INVALID_HANDLE_VALUE;
+    HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    if (GetFileType(handle) != FILE_TYPE_CHAR) {
+        CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+// The driver keeps its own settings except what would change, drop or hold back a frame's bytes,
+// and line control that would keep EscapeCommFunction from driving DTR and RTS itself. RTS under
+// handshake goes low, the receiving side of an RS-485 adapter.
+void MakeTransparent(DCB& dcb)
+{
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE)
+        dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE || dcb.fRtsControl == RTS_CONTROL_TOGGLE)
+        dcb.fRtsControl = RTS_CONTROL_DISABLE;
+}
+
+bool ReadState(HANDLE handle, DCB& dcb)
+{
+    dcb = DCB{};
+    dcb.DCBlength = sizeof dcb;
+    return GetCommState(handle, &dcb) != FALSE;
+}
+
+// Big queues, transparent bytes, and reads that return at once with what has arrived (writes
+// have no time-out). Without those time-outs a read would block and stall the whole program.
+bool Configure(HANDLE handle)
+{
+    SetupComm(handle, QueueSize, QueueSize);
+    DCB dcb;
+    if (!ReadState(handle, dcb))
+        return false;
+    MakeTransparent(dcb);
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
+    return SetCommState(handle, &dcb) && SetCommTimeouts(handle, &timeouts);
+}
+
+class Win32SerialDevice : public SerialDevice {
+public:
+    ~Win32SerialDevice() override { Close(); }
+
+    bool Probe(int portNumber) override
+    {
+        HANDLE handle = OpenComm(PortDevicePath(portNumber), 0);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(handle);
+        return true;
+    }
+
+    bool Open(int portNumber) override
+    {
+        Close();
+        HANDLE handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        if (!Configure(handle)) {
+            CloseHandle(handle);
+            return false;
+        }
+        // Sleep(1) between polls would otherwise last a whole 15.6 ms scheduler tick.
+        timeBeginPeriod(1);
+        handle_ = handle;
+        return true;
+    }
+
+    void Close() override
+    {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return;
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        timeEndPeriod(1);
+    }
+
+    bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+    intptr_t Handle() const override { return reinterpret_cast<intptr_t>(handle_); }
+
+    bool GetLine(LineSettings& line) override
+    {
+        DCB dcb;
+        if (!IsOpen() || !ReadState(handle_, dcb))
+            return false;
+        line.BaudRate = dcb.BaudRate;
+        line.ByteSize = dcb.ByteSize;
+        line.Parity = dcb.Parity;
+        line.StopBits = dcb.StopBits;
+        return true;
+    }
+
+    // The line-settings codes are the DCB's own. The driver may adjust what it cannot run:
+    // GetLine tells what the port really does.
+    bool SetLine(const LineSettings& line) override
+    {
+        DCB dcb;
+        if (!IsOpen() || line.BaudRate == 0 || !ReadState(handle_, dcb))
+            return false;
+        dcb.BaudRate = line.BaudRate;
+        dcb.ByteSize = line.ByteSize;
+        dcb.Parity = line.Parity;
+        dcb.StopBits = line.StopBits;
+        return SetCommState(handle_, &dcb) != FALSE;
+    }
+
+    void SetDTR(bool on) override { Escape(on ? SETDTR : CLRDTR); }
+    void SetRTS(bool on) override { Escape(on ? SETRTS : CLRRTS); }
+
+    void PurgeInput() override
+    {
+        if (IsOpen())
+            PurgeComm(handle_, PURGE_RXCLEAR);
+    }
+
+    void PurgeOutput() override
+    {
+        if (IsOpen())
+            PurgeComm(handle_, PURGE_TXCLEAR);
+    }
+
+    long Write(const uint8_t* data, size_t count) override
+    {
+        if (!IsOpen())
+            return -1;
+        size_t done = 0;
+        while (done < count) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, MAXDWORD));
+            DWORD written = 0;
+            if (!WriteFile(handle_, data + done, chunk, &written, nullptr) || written == 0)
+                return -1;
+            done += written;
+        }
+        return static_cast<long>(done);
+    }
+
+    long Read(uint8_t* data, size_t max) override
+    {
+        if (!IsOpen())
+            return -1;
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(max, MAXDWORD));
+        if (!ReadFile(handle_, data, wanted, &got, nullptr))
+            return -1;  // the port vanished (an adapter pulled out)
+        return static_cast<long>(got);
+    }
+
+    // A blocking wait would need an overlapped handle; the read time-outs make polling the input
+    // queue cheap instead.
+    bool WaitReadable(uint32_t ms) override
+    {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + milliseconds(ms);
+        while (IsOpen()) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (!ClearCommError(handle_, &errors, &status))
+                return false;
+            if (status.cbInQue > 0)
+                return true;
+            if (steady_clock::now() >= deadline)
+                return false;
+            ::Sleep(1);
+        }
+        return false;
+    }
+
+private:
+    void Escape(DWORD function)
+    {
+        if (IsOpen())
+            EscapeCommFunction(handle_, function);
+    }
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+} // namespace
+
+std::unique_ptr<SerialDevice> CreateSystemSerialDevice() { return std::make_unique<Win32SerialDevice>(); }

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "sim/pty_pair.h"
+#include "sim/sim_faults.h"
+#include "sim/sim_flash.h"
+#include "sim/sim_log.h"
+#include "sim/sim_variant.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct BootSimOptions {
+    bool Echo = true;  // RS-485 with echo: every received byte goes straight back
+    // The bootloader addresses the device answers, each with what its Identify tells.
+    std::map<uint8_t, SimIdentity> Answers{{240, {}}, {241, {}}, {244, {}}, {252, {}}};
+    uint8_t QueryAddress = 244;  // the address given to the device query
+};
+
+// A simulated bootloader on a pseudo-terminal, served from a background thread until it is
+// destroyed. The host opens SlavePath() as its serial port. It keeps real time with the steady
+// clock and never uses the program's replaceable clock, which tests may have made virtual.
+// Every setter may be called at any time from any thread.
+class BootSim {
+public:
+    explicit BootSim(BootSimOptions options = {});
+    ~BootSim();
+    BootSim(const BootSim&) = delete;
+    BootSim& operator=(const BootSim&) = delete;
+
+    const std::string& SlavePath() const { return pty_.SlavePath(); }
+    SimFrameLog& Log() { return log_; }
+
+    void SetEcho(bool on);
+    void SetIdentity(uint8_t address, const SimIdentity& identity);
+
+    // The simulated program memory.
+    std::vector<uint8_t> ReadFlash(uint32_t address, size_t length) const;
+    std::optional<std::vector<uint8_t>> FlashPage(uint32_t address) const;
+    SimFlash FlashCopy() const;
+
+    // Faults.
+    void IgnoreIdentify(int count) { WithFaults([&](SimFaults& f) { f.IgnoreIdentify = count; }); }
+    void SetSilent(bool on) { WithFaults([&](SimFaults& f) { f.Silent = on; }); }
+    // The WritePage reply for a page (counted from 0 since the last Identify) at an attempt
+    // (counted from 1 per page address). Only the 244 and 252 bootloaders report a status; a
+    // failing status leaves the page unwritten.
+    void SetWriteStatus(int page, int attempt, uint8_t flags, uint8_t result)
+    {
+        WithFaults([&](SimFaults& f) { f.WriteStatus[{page, attempt}] = {flags, result}; });
+    }
+    void BusyReplies(int count) { WithFaults([&](SimFaults& f) { f.Busy = count; }); }
+    void BadChecksumReplies(int count) { WithFaults([&](SimFaults& f) { f.BadChecksum = count; }); }
+    void ZeroHeaderReplies(int count) { WithFaults([&](SimFaults& f) { f.ZeroHeader = count; }); }
+    void ShortLengthReplies(int count) { WithFaults([&](SimFaults& f) { f.ShortLength = count; }); }
+    void StallNextReply(size_t afterBytes, int ms)
+    {
+        WithFaults([&](SimFaults& f) {
+            f.StallAfter = afterBytes;
+            f.StallMs = ms;
+        });
+    }
+    // Paces every byte sent (echo and replies) as a line at this rate would, with a start bit,
+    // 8 data bits and the stop bits; 0 sends at once.
+    void ThrottleOutput(uint32_t baud, int stopBits = 2)
+    {
+        WithFaults([&](SimFaults& f) {
+            f.ThrottleBaud = baud;
+            f.StopBits = stopBits;
+        });
+    }
+    void ClearFaults() { WithFaults([](SimFaults& f) { f = SimFaults{}; }); }
+    // The port vanishes: both ends of the pseudo-terminal close and serving ends. Returns once
+    // they are closed.
+    void CloseMaster();
+
+private:
+    template <class Change>
+    void WithFaults(Change&& change)
+    {
+        std::lock_guard lock(mutex_);
+        change(faults_);
+    }
+
+    struct PageBuffer {
+        Bytes Data;
+        bool Written = false;  // committed once: the next piece starts a fresh page
+    };
+
+    void Serve();
+    void HandleFrame(const Bytes& raw);
+    std::optional<Bytes> Answer(const SimFrame& frame);
+    bool LoadPiece(const SimVariant& variant, const Bytes& payload);
+    std::optional<Bytes> WritePage(const SimVariant& variant, const Bytes& payload);
+    bool Send(const Bytes& bytes, size_t stallAfter = 0, int stallMs = 0);
+    bool WriteOut(const uint8_t* data, size_t count);
+    bool PauseUntil(std::chrono::steady_clock::time_point until);
+    bool Stopping() const;
+    void Wake();
+
+    BootSimOptions options_;
+    PtyPair pty_;
+    int wake_[2] = {-1, -1};
+    SimFrameLog log_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stateChanged_;
+    bool stopping_ = false;
+    bool closeRequested_ = false;
+    bool closed_ = false;
+    SimFaults faults_;
+    SimFlash flash_;
+    std::map<uint8_t, PageBuffer> pageBuffers_;
+    int pageIndex_ = -1;
+    int attempt_ = 0;
+    std::optional<uint32_t> lastPageAddress_;
+
+    std::thread thread_;
+};

@@ -1,0 +1,160 @@
+// bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
+#include "sim/boot_sim.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Usage =
+    "usage: bootsim [options]\n"
+    "Simulates the device's bootloader (addresses 244, 240, 241, 252) on a pseudo-terminal and\n"
+    "prints the port's path. Runs until SIGINT or SIGTERM.\n"
+    "  --no-echo          no RS-485 echo of the received bytes\n"
+    "  --link PATH        also make PATH a symbolic link to the port\n"
+    "  --type N           microcontroller type in the Identify reply (default 1)\n"
+    "  --version N        version word in the Identify reply (default 0x0100)\n"
+    "  --type-code N      type code of the 240 bootloader (default 663)\n"
+    "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
+    "  --quiet            print nothing but the port's path\n"
+    "  --help             this text\n";
+
+// Largest flash image the tool writes out: pages far apart would make a huge file.
+constexpr uint64_t MaxFlashOut = 64u << 20;
+
+bool ParseNumber(const char* text, unsigned long max, unsigned long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 0);
+    return errno == 0 && end != text && *end == '\0' && value <= max && text[0] != '-';
+}
+
+const char* CommandName(const SimFrame& f)
+{
+    if (f.IsQuery())
+        return "query";
+    switch (f.Command) {
+    case cmdIdentify:
+        return "Identify";
+    case cmdErase:
+        return "Erase";
+    case cmdFinish:
+        return "Finish";
+    case cmdLoadPiece:
+        return "LoadPiece";
+    case cmdWritePage:
+        return "WritePage";
+    default:
+        return "?";
+    }
+}
+
+void Print(const SimFrame& f)
+{
+    std::printf("%3u %-9s %3zu bytes%s%s\n", f.Address, CommandName(f), f.Raw.size(),
+                f.SumOk ? "" : " bad checksum", f.Answered ? "" : " (no reply)");
+    std::fflush(stdout);
+}
+
+bool WriteFlash(const SimFlash& flash, const std::string& path)
+{
+    uint32_t start = 0;
+    uint64_t length = 0;
+    flash.Extent(start, length);
+    if (length > MaxFlashOut) {
+        std::fprintf(stderr, "bootsim: the written pages span %llu bytes; %s not written\n",
+                     static_cast<unsigned long long>(length), path.c_str());
+        return false;
+    }
+    const auto bytes = flash.Read(start, static_cast<size_t>(length));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "bootsim: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "bootsim: %zu bytes from 0x%08X written to %s\n", bytes.size(), start, path.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BootSimOptions options;
+    SimIdentity identity;
+    std::string linkPath;
+    std::string flashOut;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        unsigned long n = 0;
+        if (arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "--no-echo") {
+            options.Echo = false;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--link" && hasValue) {
+            linkPath = argv[++i];
+        } else if (arg == "--flash-out" && hasValue) {
+            flashOut = argv[++i];
+        } else if (arg == "--type" && hasValue && ParseNumber(argv[++i], 0xFF, n)) {
+            identity.McuType = static_cast<uint8_t>(n);
+        } else if (arg == "--version" && hasValue && ParseNumber(argv[++i], 0xFFFF, n)) {
+            identity.Version = static_cast<uint16_t>(n);
+        } else if (arg == "--type-code" && hasValue && ParseNumber(argv[++i], 0xFFFF, n)) {
+            identity.TypeCode = static_cast<uint16_t>(n);
+        } else {
+            std::fprintf(stderr, "bootsim: bad option or value: %s\n%s", arg.c_str(), Usage);
+            return 2;
+        }
+    }
+    for (auto& [address, answer] : options.Answers)
+        answer = identity;
+
+    // Block the stop signals before the serving thread starts, so only sigtimedwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    BootSim sim(options);
+    if (!linkPath.empty()) {
+        // Only an old link is replaced, never a file of the user's.
+        struct stat st {};
+        if (lstat(linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            unlink(linkPath.c_str());
+        if (symlink(sim.SlavePath().c_str(), linkPath.c_str()) != 0) {
+            std::fprintf(stderr, "bootsim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    std::printf("%s\n", sim.SlavePath().c_str());
+    std::fflush(stdout);
+
+    size_t shown = 0;
+    const timespec tick{0, 200'000'000};
+    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+        if (quiet)
+            continue;
+        for (const SimFrame& frame : sim.Log().Frames(shown)) {
+            Print(frame);
+            ++shown;
+        }
+    }
+    if (!linkPath.empty())
+        unlink(linkPath.c_str());
+    return flashOut.empty() || WriteFlash(sim.FlashCopy(), flashOut) ? 0 : 1;
+}

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "platform/port_names.h"
+#include "platform/serial_device.h"
+#include "sim/pty_pair.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Port = 3;
+constexpr int WaitMs = 5000;  // bound for data that is already on its way
+
+std::vector<uint8_t> AllByteValues()
+{
+    std::vector<uint8_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    return bytes;
+}
+
+// COM3 names a fresh pty; every other number names nothing, so no real port is ever opened.
+class SerialPosixTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPortPaths(false);
+        SetPortPath(Port, pty.SlavePath());
+    }
+    void TearDown() override { ResetPortPaths(true); }
+
+    // A second descriptor on the port, as another program would hold it.
+    int OpenOther() const
+    {
+        const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        return fd;
+    }
+
+    void WriteMaster(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_EQ(write(pty.Master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    std::vector<uint8_t> ReadMaster(size_t count)
+    {
+        std::vector<uint8_t> got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{pty.Master(), POLLIN, 0};
+            if (poll(&entry, 1, 50) <= 0)
+                continue;
+            uint8_t buf[512];
+            const ssize_t n = read(pty.Master(), buf, sizeof buf);
+            if (n > 0)
+                got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+    std::vector<uint8_t> ReadDevice(size_t count)
+    {
+        std::vector<uint8_t> got;
+        while (got.size() < count && device->WaitReadable(WaitMs)) {
+            uint8_t buf[512];
+            const long n = device->Read(buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+
+    PtyPair pty;
+    std::unique_ptr<SerialDevice> device = CreateSystemSerialDevice();
+};
+
+TEST_F(SerialPosixTest, OpenIsExclusiveEvenForRootAndCloseReleasesThePort)
+{
+    ASSERT_TRUE(device->Open(Port));
+    EXPECT_TRUE(device->IsOpen());
+    EXPECT_GE(device->Handle(), 0);
+
+    auto second = CreateSystemSerialDevice();
+    EXPECT_FALSE(second->Open(Port));
+    EXPECT_FALSE(second->Probe(Port));
+
+    device->Close();
+    EXPECT_EQ(device->Handle(), -1);
+    // The pty outlives our descriptor: the exclusive flag must not stay behind on it.
+    const int other = OpenOther();
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    close(other);
+    EXPECT_TRUE(second->Probe(Port));
+    EXPECT_TRUE(second->Open(Port));
+}
+
+TEST_F(SerialPosixTest, ProbeAndOpenRespectOtherHolders)
+{
+    struct Holder {
+        const char* name;
+        bool (*hold)(int fd);
+    };
+    const Holder holders[] = {
+        {"TIOCEXCL", [](int fd) { return ioctl(fd, TIOCEXCL) == 0; }},
+        {"flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }},
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        const int other = OpenOther();
+        ASSERT_TRUE(holder.hold(other));
+        EXPECT_FALSE(device->Probe(Port));
+        EXPECT_FALSE(device->Open(Port));
+        ioctl(other, TIOCNXCL);
+        close(other);
+        EXPECT_TRUE(device->Probe(Port));
+    }
+}
+
+TEST_F(SerialPosixTest, ProbeAndOpenFailOnWhatIsNoTerminal)
+{
+    const std::string paths[] = {"/nonexistent/ttyUSB0", "/dev/null", "/tmp", ""};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        SetPortPath(Port, path);
+        EXPECT_FALSE(device->Probe(Port));
+        EXPECT_FALSE(device->Open(Port));
+    }
+    for (int n : {0, 1, 33, -1}) {
+        EXPECT_FALSE(device->Probe(n)) << n;
+    }
+}
+
+TEST_F(SerialPosixTest, ProbeOfAFreePortChangesNothing)
+{
+    const int other = OpenOther();
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(other, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO;
+    cooked.c_iflag |= ICRNL | IXON;
+    cfsetspeed(&cooked, B1200);
+    ASSERT_EQ(tcsetattr(other, TCSANOW, &cooked), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(other, &before), 0);
+
+    EXPECT_TRUE(device->Probe(Port));
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(other, &after), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    // Nothing held after the probe either.
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+}
+
+TEST_F(SerialPosixTest, LineSettingsAreAppliedAndReadBackFromTheDevice)
+{
+    ASSERT_TRUE(device->Open(Port));
+    struct Case {
+        LineSettings asked;
+        LineSettings expected;  // a pty forces 8 data bits and no parity
+    };
+    const Case cases[] = {
+        {{250000, 8, 0, 2}, {250000, 8, 0, 2}},
+        {{4800, 8, 0, 0}, {4800, 8, 0, 0}},
+        {{19200, 7, 2, 2}, {19200, 8, 0, 2}},
+        {{115200, 8, 3, 0}, {115200, 8, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.BaudRate);
+        ASSERT_TRUE(device->SetLine(c.asked));
+        LineSettings got{};
+        ASSERT_TRUE(device->GetLine(got));
+        EXPECT_EQ(got.BaudRate, c.expected.BaudRate);
+        EXPECT_EQ(got.ByteSize, c.expected.ByteSize);
+        EXPECT_EQ(got.Parity, c.expected.Parity);
+        EXPECT_EQ(got.StopBits, c.expected.StopBits);
+    }
+
+    // Settings no port can run are refused and leave the line as it was.
+    const LineSettings refused[] = {{0, 8, 0, 0}, {9600, 9, 0, 0}, {9600, 4, 0, 0},
+                                    {9600, 8, 5, 0}, {9600, 8, 0, 1}, {9600, 8, 0, 3}};
+    for (const LineSettings& line : refused) {
+        EXPECT_FALSE(device->SetLine(line));
+        LineSettings got{};
+        ASSERT_TRUE(device->GetLine(got));
+        EXPECT_EQ(got.BaudRate, 115200u);
+    }
+}
+
+TEST_F(SerialPosixTest, EveryByteValuePassesUnchangedBothWays)
+{
+    // Start from a cooked terminal: the open has to make it raw.
+    const int other = OpenOther();
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(other, &cooked), 0);
+    cooked.c_iflag |= ICRNL | IXON | ISTRIP;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    ASSERT_EQ(tcsetattr(other, TCSANOW, &cooked), 0);
+    close(other);
+
+    ASSERT_TRUE(device->Open(Port));
+    // A pty has no modem lines: the calls are quietly without effect.
+    device->SetDTR(true);
+    device->SetRTS(true);
+    device->SetRTS(false);
+
+    const std::vector<uint8_t> bytes = AllByteValues();
+    EXPECT_EQ(device->Write(bytes.data(), bytes.size()), 256);
+    EXPECT_EQ(ReadMaster(bytes.size()), bytes);
+
+    WriteMaster(bytes);
+    EXPECT_EQ(ReadDevice(bytes.size()), bytes);
+    // An echo would have been queued ahead of this marker.
+    const uint8_t marker = 0xA5;
+    EXPECT_EQ(device->Write(&marker, 1), 1);
+    EXPECT_EQ(ReadMaster(1), std::vector<uint8_t>{marker});
+}
+
+TEST_F(SerialPosixTest, PurgeInputDiscardsWhatHasArrived)
+{
+    ASSERT_TRUE(device->Open(Port));
+    WriteMaster({1, 2, 3});
+    ASSERT_TRUE(device->WaitReadable(WaitMs));
+    device->PurgeInput();
+    uint8_t byte = 0;
+    EXPECT_EQ(device->Read(&byte, 1), 0);
+
+    WriteMaster({4});
+    EXPECT_EQ(ReadDevice(1), std::vector<uint8_t>{4});
+}
+
+TEST_F(SerialPosixTest, ReadAndWaitReadableWithNothingThenWakeOnData)
+{
+    ASSERT_TRUE(device->Open(Port));
+    uint8_t byte = 0;
+    EXPECT_EQ(device->Read(&byte, 1), 0);
+    EXPECT_FALSE(device->WaitReadable(20));
+
+    // A waiter that would block for longer than the test may run must be woken by the byte.
+    auto waiter = std::async(std::launch::async, [&] { return device->WaitReadable(600000); });
+    WriteMaster({0x5A});
+    EXPECT_TRUE(waiter.get());
+    EXPECT_EQ(device->Read(&byte, 1), 1);
+    EXPECT_EQ(byte, 0x5A);
+}
+
+TEST_F(SerialPosixTest, VanishedPortFailsAtOnce)
+{
+    ASSERT_TRUE(device->Open(Port));
+    pty.Close();
+    uint8_t byte = 0;
+    EXPECT_EQ(device->Read(&byte, 1), -1);
+    EXPECT_FALSE(device->WaitReadable(600000));
+    EXPECT_EQ(device->Write(&byte, 1), -1);
+}
+
+TEST_F(SerialPosixTest, WriteGivesUpWhenTheLineStopsDraining)
+{
+    ASSERT_TRUE(device->Open(Port));
+    // A fast line keeps the allowance for draining short.
+    ASSERT_TRUE(device->SetLine({3000000, 8, 0, 0}));
+    // The other end never reads, so the queues fill up and stay full.
+    const std::vector<uint8_t> block(1 << 20, 0x55);
+    EXPECT_EQ(device->Write(block.data(), block.size()), -1);
+}
+
+TEST_F(SerialPosixTest, ClosedDeviceRefusesEverythingQuietly)
+{
+    LineSettings line{};
+    uint8_t byte = 0;
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_EQ(device->Handle(), -1);
+    EXPECT_FALSE(device->GetLine(line));
+    EXPECT_FALSE(device->SetLine({9600, 8, 0, 0}));
+    EXPECT_EQ(device->Read(&byte, 1), -1);
+    EXPECT_EQ(device->Write(&byte, 1), -1);
+    EXPECT_FALSE(device->WaitReadable(600000));
+    device->SetDTR(true);
+    device->PurgeInput();
+    device->PurgeOutput();
+    device->Close();
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "tests/support/scripted_serial_device.h"
+
+#include <algorithm>
+#include <memory>
+
+ScriptedSerial::ScriptedSerial(VirtualClock& clock) : Clock(clock)
+{
+    SetSerialDeviceFactory([this] { return std::make_unique<ScriptedSerialDevice>(*this); });
+}
+
+ScriptedSerial::~ScriptedSerial() { SetSerialDeviceFactory({}); }
+
+ScriptedSerial::Response ScriptedSerial::Bytes(const std::vector<uint8_t>& bytes, uint32_t firstAt,
+                                               uint32_t gap)
+{
+    Response response;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        response.push_back({bytes[i], firstAt + static_cast<uint32_t>(i) * gap});
+    return response;
+}
+
+int ScriptedSerial::Count(const std::string& event) const
+{
+    return static_cast<int>(std::count(Events.begin(), Events.end(), event));
+}
+
+namespace {
+// Tick comparisons that stay right across a wrap of the counter.
+bool NotLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
+
+// Keeps the incoming bytes in landing order; bytes landing together keep their order.
+void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, uint8_t value, uint32_t at)
+{
+    const auto place = std::find_if(incoming.begin(), incoming.end(),
+                                    [at](const ScriptedSerial::TimedByte& b) { return !NotLater(b.At, at); });
+    incoming.insert(place, {value, at});
+}
+}  // namespace
+
+ScriptedSerialDevice::~ScriptedSerialDevice() { Close(); }
+
+bool ScriptedSerialDevice::Probe(int portNumber)
+{
+    line_.Probes.push_back(portNumber);
+    return line_.Available.count(portNumber) && !line_.TakenByOthers.count(portNumber) &&
+           !line_.HeldByUs.count(portNumber);
+}
+
+bool ScriptedSerialDevice::Open(int portNumber)
+{
+    line_.Events.push_back("open " + std::to_string(portNumber));
+    if (port_ != 0 || !line_.Available.count(portNumber) || line_.TakenByOthers.count(portNumber) ||
+        line_.HeldByUs.count(portNumber))
+        return false;
+    port_ = portNumber;
+    line_.HeldByUs.insert(portNumber);
+    line_.Line = LineSettings{9600, 8, 0, 0};
+    line_.Incoming.clear();
+    return true;
+}
+
+void ScriptedSerialDevice::Close()
+{
+    if (port_ == 0)
+        return;
+    line_.Events.push_back("close");
+    line_.HeldByUs.erase(port_);
+    port_ = 0;
+}
+
+bool ScriptedSerialDevice::GetLine(LineSettings& line)
+{
+    if (!Usable())
+        return false;
+    line = line_.Line;
+    return true;
+}
+
+bool ScriptedSerialDevice::SetLine(const LineSettings& line)
+{
+    if (!Usable())
+        return false;
+    line_.LinesSet.push_back(line);
+    const uint32_t rate =
+        line_.RatePolicy ? line_.RatePolicy(line.BaudRate, line_.Line.BaudRate) : line.BaudRate;
+    line_.Line = line;
+    line_.Line.BaudRate = rate;
+    return true;
+}
+
+void ScriptedSerialDevice::SetDTR(bool on)
+{
+    if (Usable())
+        line_.Events.push_back(on ? "dtr 1" : "dtr 0");
+}
+
+void ScriptedSerialDevice::SetRTS(bool on)
+{
+    if (Usable())
+        line_.Events.push_back(on ? "rts 1" : "rts 0");
+}
+
+void ScriptedSerialDevice::PurgeInput()
+{
+    if (!Usable())
+        return;
+    line_.Events.push_back("purge in");
+    // Only what has landed is in the buffer; later bytes are still on the wire.
+    const uint32_t now = line_.Clock.Now;
+    std::erase_if(line_.Incoming, [now](const ScriptedSerial::TimedByte& b) { return NotLater(b.At, now); });
+}
+
+void ScriptedSerialDevice::PurgeOutput()
+{
+    if (Usable())
+        line_.Events.push_back("purge out");
+}
+
+long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
+{
+    if (!Usable())
+        return -1;
+    const uint32_t now = line_.Clock.Now;
+    line_.Writes.emplace_back(data, data + count);
+    line_.Events.push_back("write " + std::to_string(count));
+    if (line_.Echo)
+        for (size_t i = 0; i < count; ++i)
+            Schedule(line_.Incoming, data[i], now);
+    if (!line_.Responses.empty()) {
+        for (const ScriptedSerial::TimedByte& b : line_.Responses.front())
+            Schedule(line_.Incoming, b.Value, now + b.At);
+        line_.Responses.pop_front();
+    }
+    return static_cast<long>(count);
+}
+
+long ScriptedSerialDevice::Read(uint8_t* data, size_t max)
+{
+    if (!Usable())
+        return -1;
+    size_t n = 0;
+    while (n < max && !line_.Incoming.empty() && NotLater(line_.Incoming.front().At, line_.Clock.Now)) {
+        data[n++] = line_.Incoming.front().Value;
+        line_.Incoming.pop_front();
+    }
+    return static_cast<long>(n);
+}
+
+bool ScriptedSerialDevice::WaitReadable(uint32_t ms)
+{
+    if (!Usable())
+        return false;
+    VirtualClock& clock = line_.Clock;
+    if (!line_.Incoming.empty() && NotLater(line_.Incoming.front().At, clock.Now + ms)) {
+        if (!NotLater(line_.Incoming.front().At, clock.Now))
+            clock.Now = line_.Incoming.front().At;
+        return true;
+    }
+    clock.Advance(ms);
+    return false;
+}

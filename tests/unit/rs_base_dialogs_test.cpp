@@ -1,0 +1,173 @@
+#include "common/save_flags.h"
+#include "link/access_gate.h"
+#include "platform/port_names.h"
+#include "tests/support/scripted_link.h"
+#include "tests/support/scripted_port_dialogs.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+const char* const NoFreePort = "Нет свободного COM-порта!";
+const char* const RateRefused = "RS232. Не могу установить нужную скорость обмена.";
+
+// The port commands with the gate passed, as the main window leaves it.
+class PortCommandsTest : public ScriptedLinkTest {
+protected:
+    PortCommandsTest()
+    {
+        AccessGranted = true;
+        SaveFlags[0] = 1;
+        ResetPortPaths(false);
+    }
+    ~PortCommandsTest() override
+    {
+        AccessGranted = false;
+        SaveFlags[0] = 1;
+        ResetPortPaths(true);
+    }
+
+    // The link with the given ports, holding `port` open as a command finds it.
+    void HoldPort(std::set<int> ports, int port)
+    {
+        MakeLink(std::move(ports));
+        link->OpenPort(port);
+        ASSERT_TRUE(link->PortOpen);
+        line.Events.clear();
+    }
+
+    ScriptedPortDialogs dialogs;
+};
+
+std::vector<std::string> Texts(const std::vector<PortDialogs::PortEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (const auto& e : entries)
+        texts.push_back(e.Text);
+    return texts;
+}
+
+TEST_F(PortCommandsTest, ListsTheAvailablePortsWithTheCurrentOneSelected)
+{
+    SetPortPath(3, "/nonexistent/line-b");
+    HoldPort({1, 3, 4}, 3);  // our own port is released before the scan, so it is listed
+    link->ChoosePort();
+
+    EXPECT_EQ(dialogs.PortDialogsShown, 1);
+    EXPECT_THAT(Texts(dialogs.Entries), ElementsAre("COM1", "COM3", "COM4"));
+    EXPECT_EQ(dialogs.SelectedIndex, 1);
+    EXPECT_EQ(dialogs.Entries[1].DevicePath, "/nonexistent/line-b");
+    EXPECT_EQ(dialogs.Entries[0].DevicePath, "");
+}
+
+TEST_F(PortCommandsTest, OutcomeOfTheDialog)
+{
+    struct Case {
+        const char* Name;
+        std::set<int> PortsAtStart;
+        int Held;
+        std::set<int> PortsAtChoice;
+        std::optional<std::string> Answer;
+        int32_t Port;       // PortNumber and the port opened afterwards
+        uint8_t SaveFlag0;  // 0 once the user confirmed with OK
+    };
+    const Case cases[] = {
+        {"pick COM12", {1, 12}, 1, {1, 12}, "COM12", 12, 0},
+        {"cancel keeps the port", {1, 3, 4}, 3, {1, 3, 4}, std::nullopt, 3, 1},
+        {"cancel after the port vanished", {2, 5, 7}, 5, {2, 7}, std::nullopt, 2, 1},
+        {"OK with no entry selected", {2, 5, 7}, 5, {2, 7}, "", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SaveFlags[0] = 1;
+        HoldPort(c.PortsAtStart, c.Held);
+        line.Available = c.PortsAtChoice;
+        dialogs.PortAnswer = c.Answer;
+        link->ChoosePort();
+
+        EXPECT_EQ(link->PortNumber, c.Port) << c.Name;
+        EXPECT_TRUE(link->PortOpen) << c.Name;
+        EXPECT_EQ(line.Events.back() == "purge in" ? line.Count("open " + std::to_string(c.Port)) : 0, 1)
+            << c.Name;
+        EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
+        EXPECT_THAT(messages.Messages, IsEmpty()) << c.Name;
+    }
+}
+
+TEST_F(PortCommandsTest, NoFreePortShowsNoDialog)
+{
+    HoldPort({2}, 2);
+    line.Available.clear();
+    link->ChoosePort();
+
+    EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePort));
+    EXPECT_EQ(dialogs.PortDialogsShown, 0);
+    EXPECT_FALSE(link->PortOpen);
+    EXPECT_EQ(link->PortNumber, 2);
+    EXPECT_EQ(SaveFlags[0], 1);
+}
+
+TEST_F(PortCommandsTest, ARefusedPasswordLeavesThePortAlone)
+{
+    AccessGranted = false;
+    HoldPort({1, 2}, 2);
+    link->ChoosePort();
+    link->ChooseBaudRate();
+
+    EXPECT_EQ(dialogs.Prompts.size(), 2u);
+    EXPECT_EQ(dialogs.PortDialogsShown, 0);
+    EXPECT_THAT(dialogs.RatesOffered, IsEmpty());
+    EXPECT_THAT(line.Events, IsEmpty());
+    EXPECT_THAT(line.Probes, IsEmpty());
+    EXPECT_TRUE(link->PortOpen);
+    EXPECT_THAT(messages.Texts(), ElementsAre("Неверный пароль!", "Неверный пароль!"));
+}
+
+TEST_F(PortCommandsTest, BaudRateDialog)
+{
+    struct Case {
+        const char* Name;
+        bool Open;
+        std::optional<double> Answer;
+        uint32_t Rate;  // BaudRate afterwards
+        bool Refused;
+        uint8_t SaveFlag0;
+    };
+    // The port takes every rate but 250000; the dialog opens on 19200.
+    const Case cases[] = {
+        {"closed port stores any rate", false, 57600, 57600, false, 0},
+        {"open port takes a rate", true, 38400.4, 38400, false, 0},
+        {"open port refuses a rate", true, 250000, 19200, true, 0},
+        {"cancelled", true, std::nullopt, 19200, false, 1},
+        {"above the spin edit", false, 5e12, MaxBaudRate, false, 0},
+        {"below the spin edit", false, -3, MinBaudRate, false, 0},
+        {"no number", false, std::nan(""), MinBaudRate, false, 0},
+    };
+    line.RatePolicy = [](uint32_t asked, uint32_t current) { return asked == 250000 ? current : asked; };
+    for (const Case& c : cases) {
+        SaveFlags[0] = 1;
+        messages.Messages.clear();
+        dialogs.RatesOffered.clear();
+        HoldPort({1}, 1);
+        link->SetBaudRate(19200);
+        if (!c.Open)
+            link->SetActive(false);
+        dialogs.RateAnswer = c.Answer;
+        link->ChooseBaudRate();
+
+        EXPECT_THAT(dialogs.RatesOffered, ElementsAre(19200u)) << c.Name;
+        EXPECT_EQ(link->BaudRate, c.Rate) << c.Name;
+        if (c.Open)
+            EXPECT_EQ(line.Line.BaudRate, c.Rate) << c.Name;
+        EXPECT_EQ(link->PortOpen, c.Open) << c.Name;
+        EXPECT_EQ(messages.Texts(), c.Refused ? std::vector<std::string>{RateRefused} : std::vector<std::string>{})
+            << c.Name;
+        EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "common/link_error.h"
+#include "common/pump.h"
+#include "platform/menu_item.h"
+#include "tests/support/scripted_link.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes GoodReply = {0x06, 0xF4, 0x01, 0x00, 0x00, 0x05};
+const Bytes BusyReply = {0x06, 0xF4, 0x01, 0x00, 0xFF, 0x06};
+
+std::string ExchangeError(const char* code) { return std::string(ExchangeErrorMessage) + code; }
+
+// The reply's bytes from index on land delay ms after the ones before.
+ScriptedSerial::Response Delayed(const Bytes& bytes, size_t index, uint32_t delay)
+{
+    ScriptedSerial::Response response = ScriptedSerial::Bytes(bytes);
+    for (size_t i = index; i < response.size(); ++i)
+        response[i].At = delay;
+    return response;
+}
+
+class TransportTest : public ScriptedLinkTest {
+protected:
+    void SetUp() override { OpenLink(); }
+
+    void BuildRequest(int payload = 0)
+    {
+        link->BeginRequest(244, 1);
+        for (int i = 0; i < payload; ++i)
+            link->PutByte(static_cast<uint8_t>(i));
+    }
+
+    // The message of the link error that op raises; empty when it raises none.
+    template <typename Op>
+    std::string FailureOf(Op op)
+    {
+        try {
+            op();
+        } catch (const LinkError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    std::string ExchangeOnce()
+    {
+        return FailureOf([this] { link->TransactOnce(); });
+    }
+};
+
+struct AllowanceCase {
+    uint32_t BaudRate;
+    int Payload;
+    uint32_t Allowance;
+};
+
+class FirstByteAllowanceTest : public TransportTest, public ::testing::WithParamInterface<AllowanceCase> {};
+
+TEST_P(FirstByteAllowanceTest, AByteReadAtTheFirstPollPastTheAllowanceIsTaken)
+{
+    const AllowanceCase c = GetParam();
+    link->SetBaudRate(c.BaudRate);
+    link->ReplyTimeout = 100;
+    BuildRequest(c.Payload);
+
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply, c.Allowance + 1));
+    uint32_t start = clock.Now;
+    EXPECT_EQ(ExchangeOnce(), "");
+    EXPECT_EQ(clock.Now - start, c.Allowance + 1);
+
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply, c.Allowance + 2));
+    start = clock.Now;
+    EXPECT_EQ(ExchangeOnce(), NoLinkMessage);
+    EXPECT_EQ(clock.Now - start, c.Allowance + 1);
+}
+
+// 9600 / rate x (frame length - 1) ms on top of ReplyTimeout, halves to even (2.5 -> 2).
+INSTANTIATE_TEST_SUITE_P(Rates, FirstByteAllowanceTest,
+                         ::testing::Values(AllowanceCase{19200, 0, 102}, AllowanceCase{19200, 33, 119},
+                                           AllowanceCase{115200, 0, 100}));
+
+TEST_F(TransportTest, ALengthBelowTheLayoutsMinimumFailsWithoutReadingFurther)
+{
+    struct Case {
+        bool ShortHeader;
+        bool LongLength;
+        Bytes Sent;
+        const char* Message;
+        size_t Unread;
+    };
+    const Case cases[] = {
+        {false, false, {0x05, 0xF4, 0x01, 0x00, 0x06}, NoLinkMessage, 4},
+        {false, false, {0x00, 0xF4, 0x01, 0x00, 0x00, 0x05}, NoLinkMessage, 5},
+        {true, false, {0x03, 0xF4, 0x09}, NoLinkMessage, 2},
+        {false, true, {0x06, 0x00, 0xF4, 0x01, 0x00, 0x05}, NoLinkMessage, 4},
+        // More than the reply area holds: refused before a byte lands past it.
+        {false, true, {0x01, 0x08, 0xF4, 0x01, 0x00, 0x00}, ReplyTooLongMessage, 4},
+    };
+    for (const Case& c : cases) {
+        link->ShortHeader = c.ShortHeader;
+        link->LongLength = c.LongLength;
+        BuildRequest();
+        line.Responses.push_back(ScriptedSerial::Bytes(c.Sent));
+        const uint32_t start = clock.Now;
+        EXPECT_EQ(ExchangeOnce(), c.Message);
+        EXPECT_EQ(clock.Now, start);
+        EXPECT_EQ(line.Incoming.size(), c.Unread);
+    }
+}
+
+TEST_F(TransportTest, EachLaterByteHasByteTimeout)
+{
+    struct Case {
+        bool LongLength;
+        Bytes Reply;
+        size_t LateIndex;
+        uint32_t Delay;
+        const char* Message;  // "" when the reply is taken
+    };
+    const Bytes longReply = {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04};
+    const Case cases[] = {
+        {false, GoodReply, 1, 201, ""},
+        {false, GoodReply, 1, 202, ByteDelayMessage},
+        {false, GoodReply, 5, 202, ByteDelayMessage},
+        {true, longReply, 1, 202, ByteDelayMessage},
+    };
+    for (const Case& c : cases) {
+        line.Incoming.clear();  // the tail of the last late reply
+        link->LongLength = c.LongLength;
+        BuildRequest();
+        line.Responses.push_back(Delayed(c.Reply, c.LateIndex, c.Delay));
+        const uint32_t start = clock.Now;
+        EXPECT_EQ(ExchangeOnce(), c.Message) << c.LateIndex << " +" << c.Delay;
+        EXPECT_EQ(clock.Now - start, 201u);
+    }
+}
+
+TEST_F(TransportTest, RepliesAreTestedForSumHeaderAndBusy)
+{
+    struct Case {
+        bool ShortHeader;
+        bool LongLength;
+        Bytes Reply;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {false, false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, ExchangeError("(0)")},
+        {false, false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, ExchangeError("(4)")},
+        {true, false, {0x04, 0x00, 0x00, 0xFC}, ExchangeError("(2)")},
+        {false, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError("(5)")},
+        {true, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError("(5)")},
+        {false, false, BusyReply, DeviceBusyMessage},
+    };
+    for (const Case& c : cases) {
+        link->ShortHeader = c.ShortHeader;
+        link->LongLength = c.LongLength;
+        link->ReadIndex = 42;
+        BuildRequest();
+        line.Responses.push_back(ScriptedSerial::Bytes(c.Reply));
+        EXPECT_EQ(ExchangeOnce(), c.Message);
+        EXPECT_EQ(link->ReadIndex, 42);
+    }
+}
+
+TEST_F(TransportTest, TransactMakesThreeAttemptsFiftyMsApart)
+{
+    struct Case {
+        uint8_t PortType;
+        std::vector<uint32_t> Sleeps;
+    };
+    const Case cases[] = {{0, {50, 50}}, {1, {2, 50, 50}}};
+    for (const Case& c : cases) {
+        link->SetPortType(c.PortType);
+        link->ReadIndex = 42;
+        line.Writes.clear();
+        clock.Sleeps.clear();
+        for (int i = 0; i < 4; ++i)
+            line.Responses.push_back(ScriptedSerial::Bytes(BusyReply));
+        BuildRequest();
+        EXPECT_EQ(FailureOf([this] { link->Transact(); }), DeviceBusyMessage);
+        EXPECT_EQ(clock.Sleeps, c.Sleeps);
+        ASSERT_EQ(line.Writes.size(), 3u);
+        EXPECT_THAT(line.Writes[0], ElementsAre(0x06, 0xF4, 0x01, 0x00, 0x01, 0x04));
+        EXPECT_EQ(line.Writes[1], line.Writes[0]);
+        EXPECT_EQ(line.Writes[2], line.Writes[0]);
+        EXPECT_EQ(link->ReadIndex, 42);
+        line.Responses.clear();
+    }
+}
+
+TEST_F(TransportTest, ASuccessAfterTwoFailuresSetsReadIndexToThePayload)
+{
+    struct Case {
+        bool ShortHeader;
+        bool LongLength;
+        Bytes Reply;
+        int32_t ReadIndex;
+    };
+    const Case cases[] = {
+        {false, false, GoodReply, 5},
+        {true, false, {0x04, 0xF4, 0x00, 0x08}, 3},
+        {false, true, {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04}, 6},
+        {true, true, {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04}, 6},
+    };
+    for (const Case& c : cases) {
+        link->ShortHeader = c.ShortHeader;
+        link->LongLength = c.LongLength;
+        // A too-short reply leaves its tail in the port: the next send discards it.
+        line.Responses.push_back(ScriptedSerial::Bytes({0x01, 0xF4, 0x01, 0x00}));
+        line.Responses.push_back({});
+        line.Responses.push_back(ScriptedSerial::Bytes(c.Reply));
+        BuildRequest();
+        EXPECT_EQ(FailureOf([this] { link->Transact(); }), "");
+        EXPECT_EQ(link->ReadIndex, c.ReadIndex);
+        EXPECT_EQ(Reply(static_cast<int>(c.Reply.size())), c.Reply);
+    }
+}
+
+TEST_F(TransportTest, RS485EchoIsReadAndDroppedInsideTheRtsWindow)
+{
+    link->SetPortType(2);
+    line.Echo = true;
+    line.Events.clear();
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply, 3));
+    link->SendCommand(244, 1);
+    EXPECT_THAT(line.Events, ElementsAre("rts 1", "purge in", "purge out", "write 6", "rts 0"));
+    EXPECT_EQ(Reply(6), GoodReply);
+    EXPECT_EQ(link->ReadIndex, 5);
+    EXPECT_EQ(clock.Sleeps, std::vector<uint32_t>{2});
+
+    // The device stays silent: every attempt still drops RTS after its echo.
+    line.Events.clear();
+    EXPECT_EQ(FailureOf([this] { link->SendCommand(244, 1); }), NoLinkMessage);
+    EXPECT_EQ(line.Count("rts 1"), 3);
+    EXPECT_EQ(line.Count("rts 0"), 3);
+    EXPECT_EQ(line.Events.back(), "rts 0");
+}
+
+TEST_F(TransportTest, A256ByteRequestIsWrittenWhole)
+{
+    BuildRequest(250);
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply));
+    link->Transact();
+    ASSERT_EQ(line.Writes.size(), 1u);
+    ASSERT_EQ(line.Writes[0].size(), 256u);
+    EXPECT_EQ(line.Writes[0][0], 0x00);
+    EXPECT_EQ(line.Writes[0][255], link->Buffer[255]);
+}
+
+TEST_F(TransportTest, ADeadPortFailsLikeASilentDeviceWithoutSpinning)
+{
+    struct Case {
+        const char* Name;
+        uint8_t PortType;
+        bool Closed;
+        uint32_t Elapsed;  // pause, then (echo wait and) reply wait of 1000 + 1 ms
+    };
+    const Case cases[] = {
+        {"vanished", 0, false, 1001},
+        {"closed", 0, true, 1001},
+        {"closed with echo", 2, true, 20 + 1001 + 1001},
+    };
+    int pumps = 0;
+    SetMessagePump([&pumps] { ++pumps; });
+    for (const Case& c : cases) {
+        OpenLink();
+        link->SetPortType(c.PortType);
+        if (c.Closed)
+            link->SetActive(false);
+        else
+            line.Vanished = true;
+        line.Writes.clear();
+        pumps = 0;
+        BuildRequest();
+        const uint32_t start = clock.Now;
+        EXPECT_EQ(ExchangeOnce(), NoLinkMessage) << c.Name;
+        EXPECT_EQ(clock.Now - start, c.Elapsed) << c.Name;
+        EXPECT_TRUE(line.Writes.empty()) << c.Name;
+        EXPECT_GE(pumps, 1000) << c.Name;  // the window stays live through the wait
+        line.Vanished = false;
+    }
+    SetMessagePump({});
+}
+
+TEST_F(TransportTest, SetPortTypeKeepsOnlyKnownTypes)
+{
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {255, 0}};
+    for (const auto& [value, kept] : cases) {
+        link->SetPortType(2);
+        link->SetPortType(value);
+        EXPECT_EQ(link->PortType, kept) << int(value);
+    }
+}
+
+TEST_F(TransportTest, QueryDeviceAsksOnABusAndSendsNothingWithoutYes)
+{
+    link->SetPortType(1);
+    EXPECT_EQ(link->QueryDevice(), -1);  // the recorder answers No
+    EXPECT_THAT(messages.Texts(), ElementsAre(OneDeviceQuestion));
+    EXPECT_TRUE(line.Writes.empty());
+
+    messages.Answers.push_back(mrYes);
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply));
+    EXPECT_EQ(link->QueryDevice(), 244);
+
+    link->SetActive(false);
+    messages.Messages.clear();
+    line.Writes.clear();
+    EXPECT_EQ(link->QueryDevice(), -1);
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_TRUE(line.Writes.empty());
+}
+
+class LinkConstructionTest : public ScriptedLinkTest {};
+
+TEST_F(LinkConstructionTest, DefaultsAndTheOneMenuCommand)
+{
+    line.Available = {3};
+    TMenuItem menu(nullptr);
+    TZr_RS withMenu(&menu, nullptr);
+    const TZr_RS& l = MakeLink({3});
+    for (const TZr_RS* x : std::initializer_list<const TZr_RS*>{&l, &withMenu}) {
+        EXPECT_EQ(x->PortType, 0);
+        EXPECT_FALSE(x->ShortHeader);
+        EXPECT_FALSE(x->LongLength);
+        EXPECT_EQ(x->ReplyTimeout, 1000);
+        EXPECT_EQ(x->ByteTimeout, 200);
+        EXPECT_EQ(x->BaudRate, 115200u);
+        EXPECT_EQ(x->ByteSize, 8);
+        EXPECT_EQ(x->Parity, 0);
+        EXPECT_EQ(x->StopBits, 2);
+        EXPECT_EQ(x->Caption, "RS232");
+        EXPECT_EQ(x->SectionName, "RS232");
+        EXPECT_EQ(x->PortNumber, 3);
+        EXPECT_FALSE(x->PortOpen);
+    }
+    EXPECT_EQ(l.MenuItem, nullptr);
+    EXPECT_EQ(l.SecondMenuItem, nullptr);
+
+    ASSERT_EQ(menu.Items().size(), 1u);
+    const TMenuItem* head = menu.Items()[0];
+    EXPECT_EQ(head->Caption, "RS232");
+    ASSERT_EQ(head->Items().size(), 1u);
+    const TMenuItem* command = head->Items()[0];
+    EXPECT_EQ(command->Caption, "Номер СОМ-порта");
+    EXPECT_EQ(command->ShortCut, 0);
+    EXPECT_EQ(command->HelpContext, 10000);
+    EXPECT_TRUE(static_cast<bool>(command->OnClick));
+    EXPECT_TRUE(line.Events.empty());  // nothing opened
+}
+
+}  // namespace
