@@ -5,6 +5,7 @@
 #include "link/dialogs/stock_buttons.h"
 
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +64,12 @@ void TProgressForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TProgressForm::closeEvent(QCloseEvent* event)
+{
+    // Alt+F4 must not hide a running download: only its owner takes the window away.
+    event->ignore();
 }
 
 void TProgressForm::BitBtn1Click()

@@ -29,6 +29,7 @@ class TProgressForm : public QWidget, public ProgressWindow {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BitBtn1Click();

@@ -152,7 +152,8 @@ bool Store(const std::string& fileName, const std::string& text)
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (out) {
-        if (const auto status = fs::status(target, ec); !ec)
+        // The new file takes the old one's permissions.
+        if (const auto status = fs::status(target, ec); fs::exists(status))
             fs::permissions(temp, status.permissions(), ec);
         fs::rename(temp, target, ec);
         if (!ec)

@@ -27,7 +27,8 @@ int KeyCode(const std::string& name)
         return key[0];
     // F1..F24: at most two digits, so that a long number is no key rather than an overflow.
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && std::all_of(key.begin() + 1, key.end(), digit)) {
+    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
+        std::all_of(key.begin() + 1, key.end(), digit)) {
         const int n = std::stoi(key.substr(1));
         if (n >= 1 && n <= 24)
             return 0x70 + n - 1;

@@ -91,16 +91,17 @@ bool FormatFlags(const LineSettings& line, tcflag_t& flags)
     return true;
 }
 
+template <size_t N>
+uint8_t IndexOf(const tcflag_t (&table)[N], tcflag_t value)
+{
+    return static_cast<uint8_t>(std::find(std::begin(table), std::end(table), value) - std::begin(table));
+}
+
 void ReadFormat(tcflag_t cflag, LineSettings& line)
 {
     const tcflag_t size = cflag & CSIZE;
-    line.ByteSize = static_cast<uint8_t>(5 + (std::find(std::begin(SizeFlags), std::end(SizeFlags), size) -
-                                              std::begin(SizeFlags)));
-    const tcflag_t parity = cflag & (PARENB | PARODD | CMSPAR);
-    line.Parity = 0;
-    if (parity & PARENB)
-        line.Parity = static_cast<uint8_t>(
-            std::find(std::begin(ParityFlags), std::end(ParityFlags), parity) - std::begin(ParityFlags));
+    line.ByteSize = static_cast<uint8_t>(5 + IndexOf(SizeFlags, size));
+    line.Parity = (cflag & PARENB) ? IndexOf(ParityFlags, cflag & (PARENB | PARODD | CMSPAR)) : 0;
     line.StopBits = (cflag & CSTOPB) ? (size == CS5 ? 1 : 2) : 0;
 }
 
@@ -230,7 +231,8 @@ public:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(fd_, POLLOUT, DrainLimitMs(fd_)))
+            const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            if (full && PollFor(fd_, POLLOUT, DrainLimitMs(fd_)))
                 continue;
             return -1;
         }

@@ -79,17 +79,24 @@ void BootSim::Serve()
             continue;
         if (n <= 0)
             break;  // the line is gone
+        std::vector<Bytes> frames;
+        assembler.Feed(chunk, static_cast<size_t>(n), frames);
+        // Decide and log before echoing: a host that has seen the echo finds the request in the
+        // log, and a fault set after that no longer changes its answer.
+        std::vector<Outgoing> replies;
+        for (const Bytes& frame : frames)
+            if (auto reply = Decide(frame))
+                replies.push_back(std::move(*reply));
         bool echo;
         {
             std::lock_guard lock(mutex_);
             echo = options_.Echo;
         }
-        if (echo && !Send(Bytes(chunk, chunk + n)))
+        if (echo && !Send({Bytes(chunk, chunk + n)}))
             continue;
-        std::vector<Bytes> frames;
-        assembler.Feed(chunk, static_cast<size_t>(n), frames);
-        for (const Bytes& frame : frames)
-            HandleFrame(frame);
+        for (const Outgoing& reply : replies)
+            if (!Send(reply))
+                break;
     }
     std::lock_guard lock(mutex_);
     pty_.Close();
@@ -97,27 +104,21 @@ void BootSim::Serve()
     stateChanged_.notify_all();
 }
 
-void BootSim::HandleFrame(const Bytes& raw)
+std::optional<BootSim::Outgoing> BootSim::Decide(const Bytes& raw)
 {
     SimFrame frame = DecodeRequest(raw);
-    std::optional<Bytes> reply;
-    size_t stallAfter = 0;
-    int stallMs = 0;
+    std::optional<Outgoing> out;
     {
         std::lock_guard lock(mutex_);
-        if (frame.SumOk)
-            reply = Answer(frame);
-        if (reply) {
+        if (auto reply = frame.SumOk ? Answer(frame) : std::nullopt) {
             faults_.SpoilReply(*reply);
-            stallAfter = faults_.StallAfter;
-            stallMs = faults_.StallMs;
+            out = Outgoing{std::move(*reply), faults_.StallAfter, faults_.StallMs};
             faults_.StallMs = 0;
         }
     }
-    frame.Answered = reply.has_value();
-    log_.Add(frame);
-    if (reply)
-        Send(*reply, stallAfter, stallMs);
+    frame.Answered = out.has_value();
+    log_.Add(std::move(frame));
+    return out;
 }
 
 std::optional<Bytes> BootSim::Answer(const SimFrame& frame)
@@ -165,6 +166,14 @@ std::optional<Bytes> BootSim::Answer(const SimFrame& frame)
     }
 }
 
+BootSim::PageBuffer& BootSim::PageFor(const SimVariant& variant, bool startsPage)
+{
+    PageBuffer& page = pageBuffers_[variant.Address];
+    if (page.Data.size() != variant.PageSize || (startsPage && page.Written))
+        page = {Bytes(variant.PageSize, SimFlash::Erased), false};
+    return page;
+}
+
 // A piece that would not fit the page is not answered: the bootloader cannot place it.
 bool BootSim::LoadPiece(const SimVariant& variant, const Bytes& payload)
 {
@@ -174,9 +183,7 @@ bool BootSim::LoadPiece(const SimVariant& variant, const Bytes& payload)
     const size_t offset = size_t{payload[0]} * pieceSize;
     if (offset + pieceSize > variant.PageSize)
         return false;
-    PageBuffer& page = pageBuffers_[variant.Address];
-    if (page.Written || page.Data.size() != variant.PageSize)
-        page = {Bytes(variant.PageSize, SimFlash::Erased), false};
+    PageBuffer& page = PageFor(variant, true);
     std::copy(payload.begin() + 1, payload.end(), page.Data.begin() + offset);
     return true;
 }
@@ -188,7 +195,10 @@ std::optional<Bytes> BootSim::WritePage(const SimVariant& variant, const Bytes& 
     uint32_t pageAddress = 0;
     for (size_t i = 0; i < payload.size(); ++i)
         pageAddress |= uint32_t{payload[i]} << (8 * i);
-    if (lastPageAddress_ != pageAddress) {
+    const bool newPage = lastPageAddress_ != pageAddress;
+    // A new page with no pieces of its own since the last write is written erased.
+    PageBuffer& page = PageFor(variant, newPage);
+    if (newPage) {
         ++pageIndex_;
         attempt_ = 1;
         lastPageAddress_ = pageAddress;
@@ -202,17 +212,15 @@ std::optional<Bytes> BootSim::WritePage(const SimVariant& variant, const Bytes& 
         if (status != faults_.WriteStatus.end())
             std::tie(flags, result) = status->second;
     }
-    PageBuffer& page = pageBuffers_[variant.Address];
-    if (page.Data.size() != variant.PageSize)
-        page.Data.assign(variant.PageSize, SimFlash::Erased);
     if (WriteStatusSucceeds(flags, result))
         flash_.Write(pageAddress, page.Data);
     page.Written = true;
     return BuildReply(variant.Address, 0, variant.WriteStatus ? Bytes{flags, result} : Bytes{});
 }
 
-bool BootSim::Send(const Bytes& bytes, size_t stallAfter, int stallMs)
+bool BootSim::Send(const Outgoing& out)
 {
+    const Bytes& bytes = out.Frame;
     using namespace std::chrono;
     uint32_t baud;
     int stopBits;
@@ -227,14 +235,14 @@ bool BootSim::Send(const Bytes& bytes, size_t stallAfter, int stallMs)
     auto due = steady_clock::now();
     size_t sent = 0;
     while (sent < bytes.size()) {
-        if (stallMs > 0 && sent == stallAfter) {
-            if (!PauseUntil(steady_clock::now() + milliseconds(stallMs)))
+        if (out.StallMs > 0 && sent == out.StallAfter) {
+            if (!PauseUntil(steady_clock::now() + milliseconds(out.StallMs)))
                 return false;
             due = steady_clock::now();
         }
         size_t end = bytes.size();
-        if (stallMs > 0 && sent < stallAfter)
-            end = std::min(end, stallAfter);
+        if (out.StallMs > 0 && sent < out.StallAfter)
+            end = std::min(end, out.StallAfter);
         if (baud) {
             // One byte at a time, each once the line would have carried it.
             end = sent + 1;

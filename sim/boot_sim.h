@@ -36,6 +36,7 @@ public:
 
     const std::string& SlavePath() const { return pty_.SlavePath(); }
     SimFrameLog& Log() { return log_; }
+    const SimFrameLog& Log() const { return log_; }
 
     void SetEcho(bool on);
     void SetIdentity(uint8_t address, const SimIdentity& identity);
@@ -93,12 +94,20 @@ private:
         bool Written = false;  // committed once: the next piece starts a fresh page
     };
 
+    struct Outgoing {
+        Bytes Frame;
+        size_t StallAfter = 0;
+        int StallMs = 0;
+    };
+
     void Serve();
-    void HandleFrame(const Bytes& raw);
+    std::optional<Outgoing> Decide(const Bytes& raw);
     std::optional<Bytes> Answer(const SimFrame& frame);
+    // The variant's page buffer; starting a page clears one that has already been written.
+    PageBuffer& PageFor(const SimVariant& variant, bool startsPage);
     bool LoadPiece(const SimVariant& variant, const Bytes& payload);
     std::optional<Bytes> WritePage(const SimVariant& variant, const Bytes& payload);
-    bool Send(const Bytes& bytes, size_t stallAfter = 0, int stallMs = 0);
+    bool Send(const Outgoing& out);
     bool WriteOut(const uint8_t* data, size_t count);
     bool PauseUntil(std::chrono::steady_clock::time_point until);
     bool Stopping() const;

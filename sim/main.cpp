@@ -1,6 +1,7 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
 #include "sim/boot_sim.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,10 @@ const char* const Usage =
     "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
     "  --quiet            print nothing but the port's path\n"
     "  --help             this text\n";
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void RequestStop(int) { stopRequested = 1; }
 
 // Largest flash image the tool writes out: pages far apart would make a huge file.
 constexpr uint64_t MaxFlashOut = 64u << 20;
@@ -123,13 +128,8 @@ int main(int argc, char** argv)
     for (auto& [address, answer] : options.Answers)
         answer = identity;
 
-    // Block the stop signals before the serving thread starts, so only sigtimedwait sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
     BootSim sim(options);
     if (!linkPath.empty()) {
         // Only an old link is replaced, never a file of the user's.
@@ -144,15 +144,14 @@ int main(int argc, char** argv)
     std::printf("%s\n", sim.SlavePath().c_str());
     std::fflush(stdout);
 
-    size_t shown = 0;
-    const timespec tick{0, 200'000'000};
-    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
-        if (quiet)
-            continue;
-        for (const SimFrame& frame : sim.Log().Frames(shown)) {
-            Print(frame);
-            ++shown;
-        }
+    while (!stopRequested) {
+        // The bound keeps a stop signal from waiting on a quiet line.
+        sim.Log().WaitUntil([](const std::vector<SimFrame>& frames) { return !frames.empty(); },
+                            std::chrono::milliseconds(200));
+        // Taken, not copied: a simulator left running for days keeps no history.
+        for (const SimFrame& frame : sim.Log().TakeAll())
+            if (!quiet)
+                Print(frame);
     }
     if (!linkPath.empty())
         unlink(linkPath.c_str());

@@ -9,7 +9,12 @@
 
 namespace {
 
-[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void Fail(PtyPair& pair, const char* what)
+{
+    const int error = errno;
+    pair.Close();
+    throw std::system_error(error, std::generic_category(), what);
+}
 
 }  // namespace
 
@@ -29,21 +34,14 @@ PtyPair::PtyPair()
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0)
-        ThrowErrno("posix_openpt");
+        Fail(*this, "posix_openpt");
     char name[128];
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
-        const int e = errno;
-        Close();
-        throw std::system_error(e, std::generic_category(), "pseudo-terminal slave");
-    }
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+        Fail(*this, "pseudo-terminal slave");
     slavePath_ = name;
     slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (slave_ < 0 || !MakeRawTerminal(slave_) ||
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
-        const int e = errno;
-        Close();
-        throw std::system_error(e, std::generic_category(), "pseudo-terminal set-up");
-    }
+    if (slave_ < 0 || !MakeRawTerminal(slave_) || fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
+        Fail(*this, "pseudo-terminal set-up");
 }
 
 PtyPair::~PtyPair() { Close(); }

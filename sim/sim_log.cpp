@@ -1,6 +1,7 @@
 #include "sim/sim_log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,12 +28,16 @@ void SimFrameLog::Clear()
     frames_.clear();
 }
 
-std::vector<SimFrame> SimFrameLog::Frames(size_t from) const
+std::vector<SimFrame> SimFrameLog::Frames() const
 {
     std::lock_guard lock(mutex_);
-    if (from >= frames_.size())
-        return {};
-    return std::vector<SimFrame>(frames_.begin() + static_cast<std::ptrdiff_t>(from), frames_.end());
+    return frames_;
+}
+
+std::vector<SimFrame> SimFrameLog::TakeAll()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(frames_, {});
 }
 
 size_t SimFrameLog::Count(uint8_t command) const

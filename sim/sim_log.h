@@ -18,7 +18,9 @@ public:
 
     void Add(SimFrame frame);
     void Clear();
-    std::vector<SimFrame> Frames(size_t from = 0) const;  // from the frame with this index on
+    std::vector<SimFrame> Frames() const;
+    // Hands over the frames logged so far and empties the log.
+    std::vector<SimFrame> TakeAll();
     // Frames with a good checksum and this command code (0 counts device queries).
     size_t Count(uint8_t command) const;
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +55,8 @@ public:
     explicit RawPort(const std::string& path)
         : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
     {
-        if (fd_ >= 0) {
-            termios tio{};
-            tcgetattr(fd_, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(fd_, TCSANOW, &tio);
-        }
+        if (fd_ >= 0)
+            MakeRawTerminal(fd_);
     }
     ~RawPort()
     {
@@ -134,7 +129,7 @@ TEST(BootSimTest, AnswersIdentifyAndTheDeviceQueryPerVariant)
         {"240: type code", 240, true, id, Frame(240, 1), Frame(240, 0, {0x21, 0x93, 0x08})},
         {"241: head bytes", 241, true, id, Frame(241, 1),
          Frame(241, 0, {0x02, 0x03, 0, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5})},
-        {"device query", 241, true, id, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, {0x06, 0xF1, 0x01, 0x00, 0x00, 0x14}},
+        {"device query", 241, true, id, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, {0x06, 0xF1, 0x01, 0x00, 0x00, 0x08}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +227,7 @@ TEST(BootSimTest, WritePageStatusDecidesWhetherThePageIsWritten)
     write(0x80000000, {0, 0});  // the retry needs no pieces again
     EXPECT_EQ(sim.FlashPage(0x80000000), expected);
 
-    // The next page address is the next page; its pieces start from an erased buffer.
+    // The next address is the next page; with no pieces of its own it is written erased.
     write(0x80001000, {0x04, 0});
     EXPECT_EQ(sim.FlashPage(0x80001000), Bytes(4096, 0xFF));
 

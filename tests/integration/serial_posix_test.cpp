@@ -108,7 +108,7 @@ TEST_F(SerialPosixTest, OpenIsExclusiveEvenForRootAndCloseReleasesThePort)
     EXPECT_TRUE(second->Open(Port));
 }
 
-TEST_F(SerialPosixTest, ProbeAndOpenRespectOtherHolders)
+TEST_F(SerialPosixTest, ProbeAndOpenYieldToOtherHolders)
 {
     struct Holder {
         const char* name;

@@ -6,7 +6,6 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
@@ -28,8 +27,8 @@ TEST_F(AccessGateTest, GrantedAccessAsksNothing)
 {
     AccessGranted = true;
     EXPECT_TRUE(CheckAccess());
-    EXPECT_THAT(dialogs.Prompts, IsEmpty());
-    EXPECT_THAT(messages.Messages, IsEmpty());
+    EXPECT_TRUE(dialogs.Prompts.empty());
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 TEST_F(AccessGateTest, TheFactoryPasswordGrantsAccessOnce)
@@ -38,7 +37,7 @@ TEST_F(AccessGateTest, TheFactoryPasswordGrantsAccessOnce)
     EXPECT_TRUE(CheckAccess());
     EXPECT_TRUE(AccessGranted);
     EXPECT_THAT(dialogs.Prompts, ElementsAre(Prompt));
-    EXPECT_THAT(messages.Messages, IsEmpty());
+    EXPECT_TRUE(messages.Messages.empty());
 
     // Remembered for the rest of the run: no second question.
     EXPECT_TRUE(CheckAccess());

@@ -160,7 +160,10 @@ TEST(DeviceBase, TextToShortCutReadsTheShortCutNotation)
 // Records its own destruction in a shared log.
 class LoggedComponent : public TComponent {
 public:
-    LoggedComponent(TComponent* owner, int id, std::vector<int>& log) : TComponent(owner), id_(id), log_(log) {}
+    LoggedComponent(TComponent* owner, int id, std::vector<int>& log)
+        : TComponent(owner), id_(id), log_(log)
+    {
+    }
     ~LoggedComponent() override { log_.push_back(id_); }
 
 private:

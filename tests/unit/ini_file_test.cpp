@@ -132,9 +132,10 @@ TEST(IniFile, GrowsAFileMadeFromNothingInWriteOrder)
 
     // A second pass replaces values where they stand.
     writeAll(12, "/другая папка/b.rom", -32000);
-    const std::string second = "[RS232]\r\nPort=12\r\n"
-                               "[Common]\r\nFN=/другая папка/b.rom\r\n"
-                               "[MainWindow]\r\nState=0\r\nLeft=-32000\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n";
+    const std::string second =
+        "[RS232]\r\nPort=12\r\n"
+        "[Common]\r\nFN=/другая папка/b.rom\r\n"
+        "[MainWindow]\r\nState=0\r\nLeft=-32000\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n";
     EXPECT_EQ(ReadFileBytes(path), second);
     EXPECT_EQ(ini.ReadString("Common", "FN", ""), "/другая папка/b.rom");
     EXPECT_EQ(ini.ReadInteger("MainWindow", "Left", 0), -32000);
@@ -155,8 +156,8 @@ struct EditCase {
 TEST(IniFile, EditsKeepEveryOtherLineByteForByte)
 {
     const EditCase cases[] = {
-        {"value replaced where it stands", "; head\n[A]\r\n  x = 1 \r\nkeep =  spaced ;c\r\n\r\n[B]\r\ny=2", "A",
-         "x", "9", "; head\n[A]\r\nx=9\r\nkeep =  spaced ;c\r\n\r\n[B]\r\ny=2"},
+        {"value replaced where it stands", "; head\n[A]\r\n  x = 1 \r\nkeep =  spaced ;c\r\n\r\n[B]\r\ny=2",
+         "A", "x", "9", "; head\n[A]\r\nx=9\r\nkeep =  spaced ;c\r\n\r\n[B]\r\ny=2"},
         {"other letter case", "[Main]\r\nLEFT=1\r\n", "main", "left", "5", "[Main]\r\nLEFT=5\r\n"},
         {"new key after the last non-blank line", "[A]\r\nx=1\r\n\r\n\r\n[B]\r\n", "A", "y", "2",
          "[A]\r\nx=1\r\ny=2\r\n\r\n\r\n[B]\r\n"},
@@ -166,7 +167,8 @@ TEST(IniFile, EditsKeepEveryOtherLineByteForByte)
          " \r\n[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
         {"new section behind a last line without line end", "[A]\r\nx=1", "B", "k", "v",
          "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
-        {"first of two sections of a name", "[A]\r\n[a]\r\nk=1\r\n", "A", "k", "2", "[A]\r\nk=2\r\n[a]\r\nk=1\r\n"},
+        {"first of two sections of a name", "[A]\r\n[a]\r\nk=1\r\n", "A", "k", "2",
+         "[A]\r\nk=2\r\n[a]\r\nk=1\r\n"},
         {"line without = is no key", "[A]\r\nk\r\n", "A", "k", "v", "[A]\r\nk\r\nk=v\r\n"},
     };
     TempFolder folder;
@@ -207,16 +209,21 @@ TEST(IniFile, FailedWritesRaiseAndLoseNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
 }
 
-TEST(IniFile, WritesThroughASymbolicLinkToItsTarget)
+TEST(IniFile, ReplacedFileKeepsItsLinkAndPermissions)
 {
+    namespace fs = std::filesystem;
     TempFolder folder;
     const auto target = folder / "real.ini";
     const auto link = folder / "link.ini";
     WriteFileBytes(target, "[A]\r\nk=1\r\n");
-    std::filesystem::create_symlink(target, link);
+    // Bits that no usual umask gives a new file.
+    const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    fs::permissions(target, kept);
+    fs::create_symlink(target, link);
     TIniFile(link.string()).WriteInteger("A", "k", 2);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(target).permissions(), kept);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/ini_file.h"
 #include "platform/port_names.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -40,6 +42,20 @@ TEST_F(PortNamesTest, OverridesWinAndResetForgetsThem)
 
     ResetPortPaths(true);
     EXPECT_EQ(PortDevicePath(2), "/dev/ttyUSB1");
+}
+
+TEST_F(PortNamesTest, SettingsFileOverridesSingleNumbers)
+{
+    TempFolder folder;
+    const auto file = folder / "armloader.ini";
+    WriteFileBytes(file, "[Common]\r\nCOM1=/dev/wrong\r\n[ports]\r\ncom2 = /dev/pts/4\r\nCOM7=\r\n"
+                         "COM32=\"/dev/serial/by-id/usb adapter\"\r\nCOM33=/dev/pts/5\r\n");
+    LoadPortPaths(TIniFile(file.string()));
+    EXPECT_EQ(PortDevicePath(1), "/dev/ttyUSB0");
+    EXPECT_EQ(PortDevicePath(2), "/dev/pts/4");
+    EXPECT_EQ(PortDevicePath(7), "/dev/ttyUSB6");  // an empty value keeps the default
+    EXPECT_EQ(PortDevicePath(32), "/dev/serial/by-id/usb adapter");
+    EXPECT_EQ(PortDevicePath(33), "");
 }
 
 } // namespace

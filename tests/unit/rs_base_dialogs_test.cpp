@@ -9,7 +9,6 @@
 #include <cmath>
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 namespace {
 
@@ -39,6 +38,7 @@ protected:
         link->OpenPort(port);
         ASSERT_TRUE(link->PortOpen);
         line.Events.clear();
+        line.Probes.clear();
     }
 
     ScriptedPortDialogs dialogs;
@@ -91,10 +91,9 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
 
         EXPECT_EQ(link->PortNumber, c.Port) << c.Name;
         EXPECT_TRUE(link->PortOpen) << c.Name;
-        EXPECT_EQ(line.Events.back() == "purge in" ? line.Count("open " + std::to_string(c.Port)) : 0, 1)
-            << c.Name;
+        EXPECT_EQ(link->PortHandle, 100 + c.Port) << c.Name;  // the scripted line's handle of that port
         EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
-        EXPECT_THAT(messages.Messages, IsEmpty()) << c.Name;
+        EXPECT_TRUE(messages.Messages.empty()) << c.Name;
     }
 }
 
@@ -120,9 +119,9 @@ TEST_F(PortCommandsTest, ARefusedPasswordLeavesThePortAlone)
 
     EXPECT_EQ(dialogs.Prompts.size(), 2u);
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
-    EXPECT_THAT(dialogs.RatesOffered, IsEmpty());
-    EXPECT_THAT(line.Events, IsEmpty());
-    EXPECT_THAT(line.Probes, IsEmpty());
+    EXPECT_TRUE(dialogs.RatesOffered.empty());
+    EXPECT_TRUE(line.Events.empty());
+    EXPECT_TRUE(line.Probes.empty());
     EXPECT_TRUE(link->PortOpen);
     EXPECT_THAT(messages.Texts(), ElementsAre("Неверный пароль!", "Неверный пароль!"));
 }
@@ -161,8 +160,9 @@ TEST_F(PortCommandsTest, BaudRateDialog)
 
         EXPECT_THAT(dialogs.RatesOffered, ElementsAre(19200u)) << c.Name;
         EXPECT_EQ(link->BaudRate, c.Rate) << c.Name;
-        if (c.Open)
+        if (c.Open) {
             EXPECT_EQ(line.Line.BaudRate, c.Rate) << c.Name;
+        }
         EXPECT_EQ(link->PortOpen, c.Open) << c.Name;
         EXPECT_EQ(messages.Texts(), c.Refused ? std::vector<std::string>{RateRefused} : std::vector<std::string>{})
             << c.Name;

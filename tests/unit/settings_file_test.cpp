@@ -15,7 +15,8 @@ struct Placement {
 
 std::ostream& operator<<(std::ostream& os, const Placement& p)
 {
-    return os << "{" << p.state << ", " << p.left << ", " << p.top << ", " << p.width << ", " << p.height << "}";
+    return os << "{" << p.state << ", " << p.left << ", " << p.top << ", " << p.width << ", " << p.height
+              << "}";
 }
 
 // A window that takes what it is given, except a maximised state when it cannot be maximised.
@@ -91,8 +92,9 @@ TEST(SettingsFile, FirstCloseAddsTheSectionsBehindTheBlankLine)
     ini.WriteInteger("RS232", "Port", 3);
     ini.WriteString("Common", "FN", "");
     ini.WritePlacement("MainWindow", window);
-    EXPECT_EQ(ReadFileBytes(path), " \r\n[RS232]\r\nPort=3\r\n[Common]\r\nFN=\r\n"
-                                   "[MainWindow]\r\nState=2\r\nLeft=-5\r\nTop=7\r\nWidth=417\r\nHeight=240\r\n");
+    EXPECT_EQ(ReadFileBytes(path),
+              " \r\n[RS232]\r\nPort=3\r\n[Common]\r\nFN=\r\n"
+              "[MainWindow]\r\nState=2\r\nLeft=-5\r\nTop=7\r\nWidth=417\r\nHeight=240\r\n");
 }
 
 TEST(SettingsFile, ReadPlacementAppliesTheStoredValuesInTurn)
@@ -105,15 +107,15 @@ TEST(SettingsFile, ReadPlacementAppliesTheStoredValuesInTurn)
         bool maximizable;
         Placement expected;
     } cases[] = {
-        {"all values, resizable", "State=1\r\nLeft=10\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n", true, true,
-         {1, 10, 20, 300, 200}},
-        {"size not read for a fixed border", "State=0\r\nLeft=10\r\nTop=20\r\nWidth=-5\r\nHeight=200\r\n", false, true,
-         {0, 10, 20, 417, 240}},
+        {"all values, resizable", "State=1\r\nLeft=10\r\nTop=20\r\nWidth=300\r\nHeight=200\r\n",
+         true, true, {1, 10, 20, 300, 200}},
+        {"size not read for a fixed border", "State=0\r\nLeft=10\r\nTop=20\r\nWidth=-5\r\nHeight=200\r\n",
+         false, true, {0, 10, 20, 417, 240}},
         {"negative size gives 100", "Width=-5\r\nHeight=-1\r\n", true, true, {0, 50, 60, 100, 100}},
         {"minimised off screen gives 0, 0", "State=1\r\nLeft=-32000\r\nTop=-32000\r\n", true, true,
          {1, 0, 0, 417, 240}},
-        {"maximised reads only State", "State=2\r\nLeft=-32000\r\nTop=5\r\nWidth=-5\r\nHeight=9\r\n", true, true,
-         {2, 50, 60, 417, 240}},
+        {"maximised reads only State", "State=2\r\nLeft=-32000\r\nTop=5\r\nWidth=-5\r\nHeight=9\r\n",
+         true, true, {2, 50, 60, 417, 240}},
         {"a window that stays normal reads on", "State=2\r\nLeft=-32000\r\nTop=5\r\n", false, false,
          {0, 0, 5, 417, 240}},
         {"other letter case", "state=1\r\nLEFT=$20\r\ntop=0x20\r\n", false, true, {1, 32, 32, 417, 240}},

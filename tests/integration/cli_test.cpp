@@ -1,0 +1,220 @@
+#include "sim/boot_sim.h"
+#include "tests/support/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr uint32_t BaseAddress = 0x08000000;
+constexpr auto RunLimit = 30s;
+
+struct CliResult {
+    int ExitCode = -1;  // -1 when the program did not exit by itself
+    std::string Out;
+    std::string Err;
+};
+
+// armloader-cli (or a link to it) as a child process, its output caught in files of the folder.
+class CliProcess {
+public:
+    CliProcess(const fs::path& program, const std::vector<std::string>& args, const TempFolder& folder)
+        : out_(folder / "out.txt"), err_(folder / "err.txt")
+    {
+        // Everything the child needs is made before fork: bootsim's thread runs in this process.
+        std::vector<std::string> all = {program.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = out_.string();
+        const std::string err = err_.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+                _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    void Interrupt() const { kill(pid_, SIGINT); }
+
+    CliResult Wait()
+    {
+        auto exited = std::async(std::launch::async, [pid = pid_] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            return status;
+        });
+        if (exited.wait_for(RunLimit) != std::future_status::ready) {
+            ADD_FAILURE() << "armloader-cli still runs after the limit";
+            kill(pid_, SIGKILL);
+        }
+        const int status = exited.get();
+        CliResult result;
+        if (WIFEXITED(status))
+            result.ExitCode = WEXITSTATUS(status);
+        result.Out = ReadFileBytes(out_);
+        result.Err = ReadFileBytes(err_);
+        return result;
+    }
+
+private:
+    fs::path out_;
+    fs::path err_;
+    pid_t pid_ = -1;
+};
+
+Bytes MakeImage(size_t bodySize, uint8_t type = 1)
+{
+    Bytes image(bodySize);
+    for (size_t i = 0; i < bodySize; ++i)
+        image[i] = static_cast<uint8_t>(i * 31 + 5);
+    const Bytes trailer = {type, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08};  // version 0x0100, 0x08000000
+    image.insert(image.end(), trailer.begin(), trailer.end());
+    return image;
+}
+
+// The built tool against bootsim (type 1, version 0x0100, echo on).
+class CliTest : public ::testing::Test {
+protected:
+    std::string WriteImage(const Bytes& image)
+    {
+        const fs::path path = folder / "firmware.rom";
+        WriteFileBytes(path, std::string(image.begin(), image.end()));
+        return path.string();
+    }
+
+    CliResult Run(const std::vector<std::string>& args, const fs::path& program = ARMLOADER_CLI)
+    {
+        return CliProcess(program, args, folder).Wait();
+    }
+
+    BootSim sim;
+    TempFolder folder;
+};
+
+TEST_F(CliTest, AWholeRunExitsZeroWithStagesProgressAndTheClosingMessage)
+{
+    const Bytes image = MakeImage(2 * 2048);
+
+    const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(image)});
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("Переподключите питание МК\n"));
+    EXPECT_THAT(r.Out, HasSubstr("Загрузка прошивки...\n0%\n50%\n100%\n"));
+    EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
+    EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
+}
+
+TEST_F(CliTest, ThePortComesFromTheLoadersSettingsFileBesideTheProgram)
+{
+    // A hard link keeps the program's own path in the folder, where its settings file lies.
+    const fs::path program = folder / "armloader-cli";
+    std::error_code linkError;
+    fs::create_hard_link(ARMLOADER_CLI, program, linkError);
+    if (linkError)
+        fs::copy_file(ARMLOADER_CLI, program);
+    WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\n[RS232]\r\nPort=5\r\n");
+
+    const CliResult r = Run({WriteImage(MakeImage(2048))}, program);
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("COM5: " + sim.SlavePath()));
+    EXPECT_TRUE(sim.FlashPage(BaseAddress).has_value());
+}
+
+TEST_F(CliTest, ErrorsAndMismatchesExitOne)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const std::string other = WriteImage(MakeImage(2048, 2));
+    const std::string missing = (folder / "missing.rom").string();
+    const Case cases[] = {
+        {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает с версией ПО."},
+        {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
+        {{"--device", (folder / "no-such-tty").string(), other}, "недоступен"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const CliResult r = Run(c.Args);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+    }
+    EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 0u);
+}
+
+TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--port", "33", "f.rom"},
+        {"--device", "/x", "--port", "3", "f.rom"},
+        {"--port-type", "3", "f.rom"},
+        {"--wait-seconds", "-1", "f.rom"},
+        {"--wait-seconds"},
+        {"--speed", "9600", "f.rom"},
+        {"a.rom", "b.rom"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_THAT(r.Err, HasSubstr("armloader-cli --help"));
+    }
+    const CliResult help = Run({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    EXPECT_EQ(sim.Log().Frames().size(), 0u);
+}
+
+TEST_F(CliTest, AWaitThatRunsOutExitsThree)
+{
+    sim.SetSilent(true);
+
+    const CliResult r = Run({"--device", sim.SlavePath(), "--wait-seconds", "1", WriteImage(MakeImage(2048))});
+
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_THAT(r.Err, HasSubstr("Загрузчик не ответил за 1 с."));
+    EXPECT_GE(sim.Log().Count(cmdIdentify), 3u);
+}
+
+TEST_F(CliTest, CtrlCWhileWaitingEndsThroughTheCleanUpWith130)
+{
+    sim.SetSilent(true);
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), WriteImage(MakeImage(2048))}, folder);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, RunLimit));
+
+    cli.Interrupt();
+    const CliResult r = cli.Wait();
+
+    // 130 as an exit code, not a death by the signal: the program ended its run itself.
+    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_THAT(r.Err, Not(HasSubstr("Error")));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "sim/boot_sim.h"
+#include "tests/support/temp_folder.h"
+#include "tests/wine/wine_prefix.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The Windows build of armloader-cli under Wine: its Win32 serial calls on a COM port of the
+// prefix that leads to a pseudo-terminal, with bootsim (echo on) at the other end.
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint8_t McuType = 1;         // what bootsim's Identify tells by default
+constexpr uint16_t Version = 0x0100;
+constexpr uint32_t BaseAddress = 0x08004000;
+constexpr size_t PageSize = 2048;
+constexpr uint8_t cmdIdentify = 1;
+constexpr uint8_t cmdWritePage = 20;
+// Far below the test's time-out; a run that hangs is killed and reported.
+constexpr auto RunLimit = 40s;
+
+// Whole pages of varied bytes, the last seven of which are the trailer.
+std::vector<uint8_t> RomImage(size_t pages)
+{
+    std::vector<uint8_t> rom(pages * PageSize);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const uint8_t trailer[] = {McuType,
+                               static_cast<uint8_t>(Version),
+                               static_cast<uint8_t>(Version >> 8),
+                               static_cast<uint8_t>(BaseAddress),
+                               static_cast<uint8_t>(BaseAddress >> 8),
+                               static_cast<uint8_t>(BaseAddress >> 16),
+                               static_cast<uint8_t>(BaseAddress >> 24)};
+    std::copy(std::begin(trailer), std::end(trailer), rom.end() - std::size(trailer));
+    return rom;
+}
+
+class CliUnderWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!prefix_.Unusable().empty())
+            GTEST_SKIP() << prefix_.Unusable();
+    }
+
+    std::string WriteRom(const std::vector<uint8_t>& rom)
+    {
+        const auto path = folder_ / "firmware.rom";
+        WriteFileBytes(path, std::string(rom.begin(), rom.end()));
+        return WinePrefix::WindowsPath(path);
+    }
+
+    ChildResult Run(const std::vector<std::string>& args) { return prefix_.RunCli(args, RunLimit); }
+
+    WinePrefix prefix_;
+    TempFolder folder_;
+};
+
+// COM12 also shows that two-digit numbers reach their device ("\\?\COM12", not "COM12").
+TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(12, sim.SlavePath());
+    const std::vector<uint8_t> rom = RomImage(3);
+
+    const ChildResult run = Run({"--port", "12", "--wait-seconds", "20", WriteRom(rom)});
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("COM12: \\\\?\\COM12"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
+    EXPECT_EQ(sim.ReadFlash(BaseAddress, rom.size()), rom);
+}
+
+TEST_F(CliUnderWine, FailedPageWriteStatusEndsWithItsMessage)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    // Result code 3 on every attempt at the second page.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        sim.SetWriteStatus(1, attempt, 0, 3);
+
+    const ChildResult run = Run({"--port", "2", "--wait-seconds", "20", WriteRom(RomImage(3))});
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Сбой при записи."), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
+    EXPECT_EQ(sim.Log().Count(cmdWritePage), 1u + 3u);  // page 0 once, page 1 three times
+    EXPECT_TRUE(sim.FlashPage(BaseAddress).has_value());
+    EXPECT_FALSE(sim.FlashPage(BaseAddress + PageSize).has_value());
+}
+
+TEST_F(CliUnderWine, DeviceThatNeverAnswersEndsWhenTheWaitRunsOut)
+{
+    BootSim sim;
+    sim.SetSilent(true);  // the line still echoes
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+
+    const ChildResult run = Run({"--port", "2", "--wait-seconds", "1", WriteRom(RomImage(1))});
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 3) << run.Output;
+    EXPECT_NE(run.Output.find("Загрузчик не ответил за 1 с."), std::string::npos) << run.Output;
+    EXPECT_GE(sim.Log().Count(cmdIdentify), 1u);
+}
+
+// Only the numbers a test points at a device are found by the port scan; COM1 in particular, the
+// machine's console in a new prefix, leads nowhere.
+TEST_F(CliUnderWine, PortScanFindsOnlyTheMappedPorts)
+{
+    BootSim second;
+    BootSim seventeenth;
+    second.SetSilent(true);
+    seventeenth.SetSilent(true);
+    const auto link2 = prefix_.MapPort(2, second.SlavePath());
+    const auto link17 = prefix_.MapPort(17, seventeenth.SlavePath());
+    const std::string rom = WriteRom(RomImage(1));
+
+    const struct {
+        int Port;
+        bool Available;
+    } cases[] = {{1, false}, {2, true}, {3, false}, {17, true}, {32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("COM" + std::to_string(c.Port));
+        const ChildResult run = Run({"--port", std::to_string(c.Port), "--wait-seconds", "0", rom});
+        ASSERT_FALSE(run.TimedOut) << run.Output;
+        const bool refused = run.Output.find("недоступен") != std::string::npos;
+        EXPECT_EQ(refused, !c.Available) << run.Output;
+        // An available port is opened and carries the Identify requests to its device.
+        EXPECT_EQ(run.ExitCode, c.Available ? 3 : 1) << run.Output;
+    }
+    EXPECT_GE(second.Log().Count(cmdIdentify), 1u);
+    EXPECT_GE(seventeenth.Log().Count(cmdIdentify), 1u);
+}
+
+}  // namespace

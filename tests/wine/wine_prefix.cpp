@@ -1,0 +1,62 @@
+#include "tests/wine/wine_prefix.h"
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+extern char** environ;
+
+WinePrefix::WinePrefix() : cli_(ARMLOADER_WINDOWS_CLI)
+{
+    std::ifstream runFile(ARMLOADER_WINE_RUN_FILE);
+    std::string run;
+    if (cli_.empty())
+        unusable_ = "no Windows build given: configure with -DARMLOADER_WINDOWS_CLI=<armloader-cli.exe> "
+                    "(scripts/test does, after scripts/build-windows)";
+    else if (!std::getline(runFile, run) || run.empty())
+        unusable_ = "no Wine prefix: Wine is not installed, or the test wine_prefix_setup did not run";
+    else
+        run_ = run;
+}
+
+WinePrefix::PortLink::PortLink(std::filesystem::path link, const std::string& device) : link_(std::move(link))
+{
+    std::filesystem::remove(link_);
+    std::filesystem::create_symlink(device, link_);
+}
+
+WinePrefix::PortLink::~PortLink()
+{
+    std::error_code ignored;
+    std::filesystem::remove(link_, ignored);
+}
+
+WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& device) const
+{
+    return PortLink(run_ / "ports" / ("com" + std::to_string(portNumber)), device);
+}
+
+ChildResult WinePrefix::RunCli(const std::vector<std::string>& args, std::chrono::milliseconds limit) const
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view e = *entry;
+        // No display: nothing may open a window.
+        if (!e.starts_with("WINE") && !e.starts_with("DISPLAY=") && !e.starts_with("WAYLAND_DISPLAY="))
+            environment.emplace_back(e);
+    }
+    environment.push_back("WINEPREFIX=" + (run_ / "prefix").string());
+    environment.push_back("WINEDEBUG=-all");
+    std::vector<std::string> command{"wine", cli_};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunChild(command, environment, limit);
+}
+
+std::string WinePrefix::WindowsPath(const std::filesystem::path& path)
+{
+    std::string name = "Z:" + std::filesystem::absolute(path).string();
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    return name;
+}

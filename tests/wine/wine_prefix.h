@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/wine/child_process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The Wine prefix that the wine_prefix_setup test made for this run (tests/wine/wine-prefix), and
+// the Windows build's armloader-cli.exe run in it.
+class WinePrefix {
+public:
+    WinePrefix();
+
+    // Why the tests cannot run here (no Wine, no Windows build); empty when they can.
+    const std::string& Unusable() const { return unusable_; }
+
+    // Points COMn of the prefix at a device for the life of the returned object; every other
+    // number names nothing.
+    class PortLink {
+    public:
+        PortLink(std::filesystem::path link, const std::string& device);
+        ~PortLink();
+        PortLink(const PortLink&) = delete;
+        PortLink& operator=(const PortLink&) = delete;
+
+    private:
+        std::filesystem::path link_;
+    };
+    PortLink MapPort(int portNumber, const std::string& device) const;
+
+    ChildResult RunCli(const std::vector<std::string>& args, std::chrono::milliseconds limit) const;
+
+    // The name under which a Windows program sees a file of this machine (drive Z: is /).
+    static std::string WindowsPath(const std::filesystem::path& path);
+
+private:
+    std::string unusable_;
+    std::filesystem::path run_;
+    std::string cli_;
+};
