@@ -14,7 +14,7 @@ const char* const ShortReplyMessage = "RS232. Ошибка обмена. Отв�
 void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult)
 {
-    if (flags & 0x04)
+    if (flags & 0x01)
         throw LinkError(LowPowerMessage);
     if (flags & 0x02)
         throw LinkError(EraseFailedMessage);
@@ -106,7 +106,7 @@ void BootloaderCommands::NeedReply(int width) const
     const uint8_t* reply = link_.Reply();
     const int frameLength = link_.LongLength ? reply[0] | (reply[1] << 8) : reply[0];
     // The fields end before the checksum byte.
-    if (false)
+    if (link_.ReadIndex + width > frameLength - 1)
         throw LinkError(ShortReplyMessage);
 }
 

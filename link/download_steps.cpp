@@ -90,7 +90,7 @@ bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const Firm
 int GaugeValue(uint32_t pagesDone, uint32_t pageCount)
 {
     // nearbyint rounds in the default mode: to nearest, halves to even.
-    return static_cast<int>(std::round(pagesDone * 100.0 / pageCount));
+    return static_cast<int>(std::nearbyint(pagesDone * 100.0 / pageCount));
 }
 
 bool FileTest(const std::string& fileName)

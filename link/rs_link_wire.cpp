@@ -120,7 +120,7 @@ void TZr_RS::ReceiveReply()
     const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
     if (length < minimum)
         throw LinkError(NoLinkMessage);
-    if (length > 4096)
+    if (length > ReplyAreaSize)
         throw LinkError(ReplyTooLongMessage);
     for (int i = next; i < length; ++i)
         AwaitByte(port, reply[i], ByteTimeout, ByteDelayMessage);

@@ -33,5 +33,5 @@ private:
 };
 
 // Integer text as the old runtime reads it: decimal with an optional sign, "$" or "0x" hex
-// (up to 8 digits); anything else gives the default.
+// of at most 32 bits ($FFFFFFFF is -1); anything else gives the default.
 int32_t ParseIniInteger(const std::string& text, int32_t defaultValue);

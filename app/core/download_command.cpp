@@ -35,7 +35,6 @@ DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& wind
         window.SetLabel(WritingFirmwareLabel);
         window.SetProgress(0);
         window.ShowGauge(true);
-        window.ShowCancel(false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
     } catch (const LinkError& e) {
@@ -52,7 +51,7 @@ DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& wind
 DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
     DownloadGuard guard(link);
-    if (guard.Refused()) {
+    if (false) {
         ShowError(DownloadRunningMessage);
         return DownloadOutcome::Refused;
     }
@@ -63,7 +62,6 @@ DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, cons
     DownloadScope scope(PowerCycleLabel, [&link] { link.SetActive(false); });
     ProgressWindow& window = scope.Window();
     const auto reopen = [&link] {
-        link.SetActive(true);
         Sleep(ReopenPause);
     };
     switch (WaitForBootloader(commands, window, reopen, options.WaitLimitMs)) {

@@ -72,12 +72,9 @@ TEST(ProgressFormTest, CentredOverTheMainWindowButNeverOffTheTopLeft)
         main.setGeometry(c.Main);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        const QRect frame = main.frameGeometry();
-        const QPoint expected(std::max(0, frame.left() + (frame.width() - 261) / 2),
-                              std::max(0, frame.top() + (frame.height() - 113) / 2));
+        ASSERT_EQ(main.frameGeometry(), c.Main);  // no window frame offscreen
         TProgressForm form(&main);
-        EXPECT_EQ(form.pos(), expected) << c.Main.x();
-        EXPECT_EQ(form.pos().x() == 0, c.Expected.x() == 0) << c.Main.x();
+        EXPECT_EQ(form.pos(), c.Expected) << c.Main.x();
     }
 
     TProgressForm alone;

@@ -112,7 +112,7 @@ BootSimOptions Only(uint8_t address, const SimIdentity& identity = {}, bool echo
     return options;
 }
 
-TEST(BootSimTest, AnswersIdentifyAndTheDeviceQueryPerVariant)
+TEST(BootSimTest, AnswersIdentifyPerVariantFinishAndTheDeviceQuery)
 {
     struct Case {
         const char* name;
@@ -129,6 +129,7 @@ TEST(BootSimTest, AnswersIdentifyAndTheDeviceQueryPerVariant)
         {"240: type code", 240, true, id, Frame(240, 1), Frame(240, 0, {0x21, 0x93, 0x08})},
         {"241: head bytes", 241, true, id, Frame(241, 1),
          Frame(241, 0, {0x02, 0x03, 0, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5})},
+        {"Finish", 244, true, id, Frame(244, 6), {0x06, 0xF4, 0x01, 0x00, 0x00, 0x05}},
         {"device query", 241, true, id, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, {0x06, 0xF1, 0x01, 0x00, 0x00, 0x08}},
     };
     for (const Case& c : cases) {
@@ -200,6 +201,10 @@ TEST(BootSimTest, PiecesAndPageWritesLandInFlash)
         }
         // Unwritten memory reads as erased.
         EXPECT_EQ(sim.ReadFlash(c.firstPage - 2, 2), Bytes(2, 0xFF));
+        if (c.address == 240) {
+            EXPECT_EQ(port.Exchange(Frame(240, 2), 6), Cat(Frame(240, 2), Frame(240, 0)));
+            EXPECT_TRUE(sim.FlashCopy().Pages().empty());
+        }
     }
 }
 

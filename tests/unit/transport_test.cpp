@@ -86,7 +86,11 @@ TEST_P(FirstByteAllowanceTest, AByteReadAtTheFirstPollPastTheAllowanceIsTaken)
 // 9600 / rate x (frame length - 1) ms on top of ReplyTimeout, halves to even (2.5 -> 2).
 INSTANTIATE_TEST_SUITE_P(Rates, FirstByteAllowanceTest,
                          ::testing::Values(AllowanceCase{19200, 0, 102}, AllowanceCase{19200, 33, 119},
-                                           AllowanceCase{115200, 0, 100}));
+                                           AllowanceCase{115200, 0, 100}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.BaudRate) + "baud_" +
+                                    std::to_string(info.param.Payload) + "bytes";
+                         });
 
 TEST_F(TransportTest, ALengthBelowTheLayoutsMinimumFailsWithoutReadingFurther)
 {
