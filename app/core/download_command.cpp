@@ -35,6 +35,7 @@ DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& wind
         window.SetLabel(WritingFirmwareLabel);
         window.SetProgress(0);
         window.ShowGauge(true);
+        window.ShowCancel(false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
     } catch (const LinkError& e) {
@@ -51,7 +52,7 @@ DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& wind
 DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
     DownloadGuard guard(link);
-    if (false) {
+    if (guard.Refused()) {
         ShowError(DownloadRunningMessage);
         return DownloadOutcome::Refused;
     }
@@ -62,6 +63,7 @@ DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, cons
     DownloadScope scope(PowerCycleLabel, [&link] { link.SetActive(false); });
     ProgressWindow& window = scope.Window();
     const auto reopen = [&link] {
+        link.SetActive(true);
         Sleep(ReopenPause);
     };
     switch (WaitForBootloader(commands, window, reopen, options.WaitLimitMs)) {

@@ -234,7 +234,7 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     ModalAction choose([&image](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         files->selectFile(QString::fromStdString(image.string()));
-        files->accept();
+        static_cast<QDialog*>(files)->accept();  // the dialog's own test of the file runs
     });
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());

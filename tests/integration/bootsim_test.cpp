@@ -17,7 +17,6 @@
 // The simulated bootloader seen from the host's side of a raw pty, with frames built here.
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr auto WaitBound = 5s;  // bound for bytes that are already on their way

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +96,9 @@ ChildResult RunChild(const std::vector<std::string>& args, const std::vector<std
     Fd writeEnd(ends[1]);
     const pid_t pid = Spawn(args, environment, writeEnd.Get());
     writeEnd.Reset();
-    // Its exit is an event to poll for beside the output.
-    Fd exited(pidfd_open(pid, 0));
+    // Its exit is an event to poll for beside the output. Through syscall(): glibc 2.36's
+    // <sys/pidfd.h> lacks the C linkage that C++ needs.
+    Fd exited(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     if (exited.Get() < 0) {
         kill(-pid, SIGKILL);
         waitpid(pid, nullptr, 0);
