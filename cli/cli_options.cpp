@@ -26,7 +26,8 @@ uint32_t ParseNumber(std::string_view option, std::string_view text, uint32_t lo
 {
     uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    const bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size();
+    if (!whole || value < low || value > high)
         throw UsageError(std::string(option) + ": ожидается целое число от " + std::to_string(low) + " до " +
                          std::to_string(high) + ", получено \"" + std::string(text) + "\".");
     return value;
@@ -61,7 +62,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         if (const auto eq = arg.find('='); eq != std::string_view::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
-        } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds") {
+        } else if (name == "--device" || name == "--port" || name == "--port-type" ||
+                   name == "--wait-seconds") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];

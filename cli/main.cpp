@@ -49,7 +49,8 @@ int Run(const CliOptions& options)
 
     CatchInterrupt();
     const bool terminal = StdoutIsTerminal();
-    SetProgressWindowFactory([terminal] { return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupted); });
+    SetProgressWindowFactory(
+        [terminal] { return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupted); });
     DownloadOptions download;
     if (options.WaitSeconds)
         download.WaitLimitMs = *options.WaitSeconds * 1000;

@@ -8,8 +8,8 @@ constexpr int BarWidth = 30;
 }
 
 TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<bool()> cancelled)
-    : out_(out), terminal_(terminal), cancelled_(std::move(cancelled)), relay_(*this, CurrentMessageBackend()),
-      relayScope_(relay_)
+    : out_(out), terminal_(terminal), cancelled_(std::move(cancelled)),
+      relay_(*this, CurrentMessageBackend()), relayScope_(relay_)
 {
 }
 

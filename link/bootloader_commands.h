@@ -36,11 +36,12 @@ struct BootloaderVariant {
 
 // clang-format off
 inline constexpr BootloaderVariant Bootloaders[] = {
-    // addr  baud    page  piece  bytes  base   offset       step  write  finish        status attempts code 4
-    {244,  19200,  2048, 32,  4,     true,  0,           2048, 800,   std::nullopt, true,  3, "Сбой при записи(2)."},
-    {240,  0,      0,    0,   3,     false, 0,           0,    1000,  100,          false, 1, nullptr},
-    {241,  115200, 1536, 128, 3,     false, 0,           1024, 800,   100,          false, 1, nullptr},
-    {252,  115200, 4096, 32,  4,     true,  0x80000000u, 4096, 800,   100,          true,  3, "Низкое питание устройства(2)."},
+    // addr baud  page  piece bytes base  offset      step  write finish       status tries code 4
+    {244, 19200,  2048, 32,  4, true,  0,           2048, 800,  std::nullopt, true,  3, "Сбой при записи(2)."},
+    {240, 0,      0,    0,   3, false, 0,           0,    1000, 100,          false, 1, nullptr},
+    {241, 115200, 1536, 128, 3, false, 0,           1024, 800,  100,          false, 1, nullptr},
+    {252, 115200, 4096, 32,  4, true,  0x80000000u, 4096, 800,  100,          true,  3,
+     "Низкое питание устройства(2)."},
 };
 // clang-format on
 inline constexpr const BootloaderVariant& Bootloader244 = Bootloaders[0];

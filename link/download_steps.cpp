@@ -68,7 +68,8 @@ void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page)
 {
     const uint32_t count = commands.PiecesPerPage();
     for (uint32_t index = 0; index < count; ++index)
-        commands.LoadPiece(static_cast<uint8_t>(index), page.subspan(index * commands.PieceSize, commands.PieceSize));
+        commands.LoadPiece(static_cast<uint8_t>(index),
+                           page.subspan(index * commands.PieceSize, commands.PieceSize));
 }
 
 bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const FirmwareImage& image,

@@ -20,7 +20,8 @@ constexpr uint32_t ReopenPause = 300;
 
 // The part of the run between the bootloader's answer and Finish. Messages are shown here, while
 // the progress window is still up.
-DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& window, const std::string& fileName)
+DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& window,
+                              const std::string& fileName)
 {
     try {
         const FirmwareImage image = FirmwareImage::Load(fileName);

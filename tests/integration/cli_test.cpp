@@ -137,7 +137,8 @@ TEST_F(CliTest, ThePortComesFromTheLoadersSettingsFileBesideTheProgram)
     fs::create_hard_link(ARMLOADER_CLI, program, linkError);
     if (linkError)
         fs::copy_file(ARMLOADER_CLI, program);
-    WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\n[RS232]\r\nPort=5\r\n");
+    WriteFileBytes(folder / "armloader.ini",
+                   "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\n[RS232]\r\nPort=5\r\n");
 
     const CliResult r = Run({WriteImage(MakeImage(2048))}, program);
 
@@ -196,7 +197,8 @@ TEST_F(CliTest, AWaitThatRunsOutExitsThree)
 {
     sim.SetSilent(true);
 
-    const CliResult r = Run({"--device", sim.SlavePath(), "--wait-seconds", "1", WriteImage(MakeImage(2048))});
+    const CliResult r =
+        Run({"--device", sim.SlavePath(), "--wait-seconds", "1", WriteImage(MakeImage(2048))});
 
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_THAT(r.Err, HasSubstr("Загрузчик не ответил за 1 с."));

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ constexpr int Port = 7;
 constexpr uint32_t BaseAddress = 0x08000000;
 const std::string Finished = "Загрузка окончена.";
 const std::string Mismatch = "Тип МК не совпадает с версией ПО.";
+// The stage texts of a run that gets to the pages.
+const std::vector<std::string> StageLabels = {"Переподключите питание МК", "", "Определение версии МК...",
+                                              "Загрузка прошивки..."};
 
 // The system's serial devices, with every opening counted.
 class CountingSerialDevice : public SerialDevice {
@@ -167,8 +172,7 @@ TEST_F(DownloadTest, AWholeRunWritesTheBodyPageByPageAndFinishes)
     EXPECT_EQ(Frames(cmdLoadPiece), 128u);
     EXPECT_EQ(Frames(cmdWritePage), 2u);
     EXPECT_EQ(sim.Log().Frames().back().Command, cmdFinish);
-    EXPECT_THAT(progress.Labels,
-                ElementsAre("Переподключите питание МК", "", "Определение версии МК...", "Загрузка прошивки..."));
+    EXPECT_EQ(progress.Labels, StageLabels);
     EXPECT_THAT(progress.Progress, ElementsAre(0, 50, 100));
     EXPECT_TRUE(progress.GaugeVisible);
     EXPECT_FALSE(progress.CancelVisible);
@@ -191,8 +195,7 @@ TEST_F(DownloadTest, ASilentDeviceIsPolledWithTheWaitingTextUntilItAnswers)
     EXPECT_EQ(opens, 3);
     EXPECT_EQ(Pauses(300), 2u);
     EXPECT_EQ(progress.CancelPolls, 2);
-    EXPECT_THAT(progress.Labels, ElementsAre("Переподключите питание МК", "", "Определение версии МК...",
-                                             "Загрузка прошивки..."));
+    EXPECT_EQ(progress.Labels, StageLabels);
     EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
     ExpectCleanedUp();
 }
@@ -321,11 +324,7 @@ TEST_F(DownloadTest, AFailingStepShowsItsMessageAndSendsNoFinish)
          },
          "Низкое питание устройства(1).", 64, 3},
         // Busy from the first piece on: the transport gives up after its three exchanges.
-        {"busy piece",
-         [this] { progress.OnLabel = [this](const std::string& text) {
-             if (text == "Загрузка прошивки...")
-                 sim.BusyReplies(3);
-         }; },
+        {"busy piece", [this] { sim.BusyReplies(3); },
          "Устройство занято. Возможно, оно находится в режиме местного управления.", 3, 0},
     };
     for (const Case& c : cases) {
@@ -335,8 +334,11 @@ TEST_F(DownloadTest, AFailingStepShowsItsMessageAndSendsNoFinish)
         messages.Messages.clear();
         messages.ShownDuringRun.clear();
         progress.Created = progress.Destroyed = 0;
-        progress.OnLabel = nullptr;
-        c.Fault();
+        // Armed as the writing stage begins, once the bootloader has answered.
+        progress.OnLabel = [&c](const std::string& text) {
+            if (text == "Загрузка прошивки...")
+                c.Fault();
+        };
 
         EXPECT_EQ(Run(WriteImage(MakeImage(2 * 2048))), DownloadOutcome::Error);
 
@@ -397,9 +399,12 @@ TEST_F(DownloadTest, ASecondDownloadOnTheSameLinkIsRefusedWhileOneRuns)
 {
     const std::string file = WriteImage(MakeImage(2048));
     std::optional<DownloadOutcome> second;
+    bool tried = false;
     progress.OnLabel = [&](const std::string& text) {
-        if (text == "Загрузка прошивки...")
+        if (text == "Загрузка прошивки..." && !tried) {
+            tried = true;
             second = Run(file);
+        }
     };
 
     EXPECT_EQ(Run(file), DownloadOutcome::Finished);
