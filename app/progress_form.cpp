@@ -4,8 +4,8 @@
 #include "link/dialogs/design_font.h"
 #include "link/dialogs/stock_buttons.h"
 
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -41,20 +41,11 @@ void TProgressForm::SetLabel(const std::string& text)
     ProgressLabel->setText(QString::fromStdString(text));
 }
 
-void TProgressForm::ShowGauge(bool visible)
-{
-    ProgressGauge->setVisible(visible);
-}
+void TProgressForm::ShowGauge(bool visible) { ProgressGauge->setVisible(visible); }
 
-void TProgressForm::SetProgress(int percent)
-{
-    ProgressGauge->SetPosition(percent);
-}
+void TProgressForm::SetProgress(int percent) { ProgressGauge->SetPosition(percent); }
 
-void TProgressForm::ShowCancel(bool visible)
-{
-    BitBtn1->setVisible(visible);
-}
+void TProgressForm::ShowCancel(bool visible) { BitBtn1->setVisible(visible); }
 
 void TProgressForm::keyPressEvent(QKeyEvent* event)
 {
@@ -72,10 +63,7 @@ void TProgressForm::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void TProgressForm::BitBtn1Click()
-{
-    cancelled_ = true;
-}
+void TProgressForm::BitBtn1Click() { cancelled_ = true; }
 
 void TProgressForm::CentreOver(QWidget* mainWindow)
 {

@@ -13,7 +13,7 @@ class TGauge;
 // always on top; Cancel only raises the flag that the download polls.
 class TProgressForm : public QWidget, public ProgressWindow {
     Q_OBJECT
-  public:
+public:
     // Centred over mainWindow, or over the screen when there is none.
     explicit TProgressForm(QWidget* mainWindow = nullptr);
 
@@ -27,11 +27,11 @@ class TProgressForm : public QWidget, public ProgressWindow {
     void ShowCancel(bool visible) override;
     bool Cancelled() const override { return cancelled_; }
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void BitBtn1Click();
     void CentreOver(QWidget* mainWindow);
 

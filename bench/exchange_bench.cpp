@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -23,7 +23,7 @@ double Micros(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +61,9 @@ int main(int argc, char** argv)
         const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
         std::sort(overheadUs.begin(), overheadUs.end());
-        const auto at = [&](double q) { return overheadUs[static_cast<size_t>(q * (overheadUs.size() - 1))]; };
+        const auto at = [&](double q) {
+            return overheadUs[static_cast<size_t>(q * (overheadUs.size() - 1))];
+        };
         std::printf("rounds=%d p10_us=%.0f p90_us=%.0f p99_us=%.0f max_us=%.0f\n", rounds, at(0.1), at(0.9),
                     at(0.99), overheadUs.back());
         std::printf("exchange_overhead_us=%.0f cpu_share=%.3f\n", at(0.5), cpuS / wallS);

@@ -3,34 +3,72 @@
 #include "platform/port_names.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 const char* const UsageText =
-    "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S] "
-    "ФАЙЛ.rom\n"
-    "Записывает прошивку в устройство через его загрузчик (адрес 244, 19200 бод).\n"
+    "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
+    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type] ФАЙЛ.rom\n"
+    "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
     "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
     "                    рядом с программой: [RS232] Port и пути портов в [Ports]\n"
     "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
     "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
+    "  --variant A       загрузчик по его адресу:\n"
+    "                    244 (по умолчанию) 19200 бод, тип и версия МК сверяются с концом файла;\n"
+    "                    240 скорость от частоты МК, размер страницы по коду типа МК, стирание;\n"
+    "                    241 115200 бод, первые 6 байт берутся из устройства, 2-я страница не пишется;\n"
+    "                    252 115200 бод, тип и версия прошивки сверяются с концом файла\n"
+    "  --clock ГЦ        для 240, обязательно: частота МК в герцах (7372800 Гц даёт 4800 бод)\n"
+    "  --type КОД        для 240, с --check-type: код типа МК, например 663 или 0x297\n"
+    "  --check-type      для 240: загружать, только если устройство сообщит код типа --type\n"
     "  --help            эта справка\n"
-    "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение версии, 2 неверный вызов,\n"
+    "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
     "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n";
 
 namespace {
 // Longest wait that still fits the millisecond counter.
 constexpr uint32_t MaxWaitSeconds = UINT32_MAX / 1000;
 
-uint32_t ParseNumber(std::string_view option, std::string_view text, uint32_t low, uint32_t high)
+uint32_t ParseNumber(std::string_view option, std::string_view text, uint32_t low, uint32_t high,
+                     int base = 10)
 {
     uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     const bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size();
     if (!whole || value < low || value > high)
         throw UsageError(std::string(option) + ": ожидается целое число от " + std::to_string(low) + " до " +
                          std::to_string(high) + ", получено \"" + std::string(text) + "\".");
     return value;
+}
+
+// Type codes are given in decimal or, as the device documents list them, in hex with "0x".
+uint16_t ParseTypeCode(std::string_view option, std::string_view text)
+{
+    if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
+        return static_cast<uint16_t>(ParseNumber(option, text.substr(2), 0, UINT16_MAX, 16));
+    return static_cast<uint16_t>(ParseNumber(option, text, 0, UINT16_MAX));
+}
+
+double ParseClock(std::string_view option, std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size();
+    if (!whole || !std::isfinite(value) || value <= 0)
+        throw UsageError(std::string(option) + ": ожидается частота в герцах больше 0, получено \"" +
+                         std::string(text) + "\".");
+    return value;
+}
+
+uint8_t ParseVariant(std::string_view option, std::string_view text)
+{
+    for (const uint8_t address : {244, 240, 241, 252})
+        if (text == std::to_string(address))
+            return address;
+    throw UsageError(std::string(option) + ": ожидается 244, 240, 241 или 252, получено \"" +
+                     std::string(text) + "\".");
 }
 }  // namespace
 
@@ -56,14 +94,18 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Help = true;
             continue;
         }
+        if (arg == "--check-type") {
+            options.CheckType = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string_view value;
         if (const auto eq = arg.find('='); eq != std::string_view::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
-        } else if (name == "--device" || name == "--port" || name == "--port-type" ||
-                   name == "--wait-seconds") {
+        } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
+                   name == "--variant" || name == "--clock" || name == "--type") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];
@@ -78,6 +120,12 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.PortType = static_cast<uint8_t>(ParseNumber(name, value, 0, 2));
         } else if (name == "--wait-seconds") {
             options.WaitSeconds = ParseNumber(name, value, 0, MaxWaitSeconds);
+        } else if (name == "--variant") {
+            options.Variant = ParseVariant(name, value);
+        } else if (name == "--clock") {
+            options.ClockHz = ParseClock(name, value);
+        } else if (name == "--type") {
+            options.TypeCode = ParseTypeCode(name, value);
         } else {
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
@@ -88,5 +136,11 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError("--device и --port нельзя указывать вместе.");
     if (options.FileName.empty())
         throw UsageError("Не указан файл прошивки.");
+    if (options.Variant != 240 && (options.ClockHz || options.TypeCode || options.CheckType))
+        throw UsageError("--clock, --type и --check-type относятся только к --variant 240.");
+    if (options.Variant == 240 && !options.ClockHz)
+        throw UsageError("--variant 240: не указана частота МК (--clock).");
+    if (options.CheckType != options.TypeCode.has_value())
+        throw UsageError("--type и --check-type указываются вместе.");
     return options;
 }

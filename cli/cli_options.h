@@ -11,6 +11,11 @@ struct CliOptions {
     std::optional<int> Port;            // COM1..COM32
     uint8_t PortType = 2;               // RS-485 with echo
     std::optional<uint32_t> WaitSeconds;
+    uint8_t Variant = 244;  // the bootloader, by its device address: 244, 240, 241 or 252
+    // The 240 bootloader only: the device clock that sets the rate, and the type code to require.
+    std::optional<double> ClockHz;
+    std::optional<uint16_t> TypeCode;
+    bool CheckType = false;
     std::string FileName;
     bool Help = false;
 };

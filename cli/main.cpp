@@ -4,6 +4,7 @@
 #include "cli/port_choice.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
+#include "link/library_downloads.h"
 #include "link/progress_window.h"
 #include "link/rs_link.h"
 #include "platform/component.h"
@@ -29,9 +30,23 @@ int ExitCodeOf(DownloadOutcome outcome)
     case DownloadOutcome::Cancelled: return ExitCancelled;
     case DownloadOutcome::Error:
     case DownloadOutcome::Mismatch:
-    case DownloadOutcome::Refused: break;
+    case DownloadOutcome::Refused:
+    case DownloadOutcome::NoFile: break;
     }
     return ExitFailed;
+}
+
+// The sequence of the chosen bootloader.
+DownloadOutcome Download(TZr_RS& link, const CliOptions& options, const DownloadOptions& download)
+{
+    switch (options.Variant) {
+    case 240:
+        return DownloadTyped(link, options.FileName, options.CheckType, options.ClockHz.value_or(0),
+                             options.TypeCode.value_or(0), download);
+    case 241: return DownloadKeepHead(link, options.FileName, download);
+    case 252: return DownloadChecked(link, options.FileName, download);
+    default: return DownloadFirmware(link, options.FileName, download);
+    }
 }
 
 int Run(const CliOptions& options)
@@ -54,7 +69,7 @@ int Run(const CliOptions& options)
     DownloadOptions download;
     if (options.WaitSeconds)
         download.WaitLimitMs = *options.WaitSeconds * 1000;
-    const DownloadOutcome outcome = DownloadFirmware(link, options.FileName, download);
+    const DownloadOutcome outcome = Download(link, options, download);
     if (outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
     return ExitCodeOf(outcome);

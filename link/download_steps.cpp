@@ -106,3 +106,42 @@ bool FileTest(const std::string& fileName)
     ShowError(text);
     return false;
 }
+
+void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible)
+{
+    window.SetLabel(label);
+    window.SetProgress(0);
+    window.ShowGauge(true);
+    window.ShowCancel(cancelVisible);
+}
+
+DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
+{
+    try {
+        return steps();
+    } catch (const LinkError& e) {
+        ShowError(e.what());
+    } catch (const FirmwareFileError& e) {
+        ShowError(e.what());
+    }
+    return DownloadOutcome::Error;
+}
+
+void FinishIgnoringFailure(BootloaderCommands& commands)
+{
+    try {
+        commands.Finish();
+    } catch (const LinkError&) {
+        // The device may restart into the new firmware before it answers.
+    }
+}
+
+std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
+{
+    switch (result) {
+    case WaitResult::Answered: break;
+    case WaitResult::Cancelled: return DownloadOutcome::Cancelled;
+    case WaitResult::TimedOut: return DownloadOutcome::NoAnswer;
+    }
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/download_outcome.h"
 #include "link/progress_window.h"
 
 #include <cstdint>
@@ -72,6 +73,20 @@ int GaugeValue(uint32_t pagesDone, uint32_t pageCount);
 // File test of the library procedures: false when there is nothing to load, after the message
 // for a name that names no file (an empty name is passed over silently).
 bool FileTest(const std::string& fileName);
+
+// The writing stage: the label, the gauge shown at 0, the Cancel button as the sequence wants it.
+void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible);
+
+// Runs the steps that follow the bootloader's answer. A link or file error is shown while the window
+// is still up and ends them as DownloadOutcome::Error.
+DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps);
+
+// Finish for the bootloaders that may restart into the new firmware before they answer: a failure
+// is no failure of the download.
+void FinishIgnoringFailure(BootloaderCommands& commands);
+
+// How a wait that got no answer ends the download; nothing when the bootloader answered.
+std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result);
 
 extern const char* const DownloadRunningMessage;
 extern const char* const DownloadFinishedMessage;

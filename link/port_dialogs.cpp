@@ -3,7 +3,7 @@
 namespace {
 // Without a window system every dialog counts as cancelled.
 class CancellingPortDialogs : public PortDialogs {
-  public:
+public:
     std::optional<std::string> AskPassword(const std::string&) override { return std::nullopt; }
     std::optional<std::string> ChoosePortEntry(const std::vector<PortEntry>&, int) override
     {
@@ -16,12 +16,6 @@ CancellingPortDialogs cancelling;
 PortDialogs* current = nullptr;
 } // namespace
 
-void SetPortDialogs(PortDialogs* dialogs)
-{
-    current = dialogs;
-}
+void SetPortDialogs(PortDialogs* dialogs) { current = dialogs; }
 
-PortDialogs& CurrentPortDialogs()
-{
-    return current ? *current : cancelling;
-}
+PortDialogs& CurrentPortDialogs() { return current ? *current : cancelling; }

@@ -15,8 +15,8 @@ constexpr int BaudRateStep = 10;
 class PortDialogs {
 public:
     struct PortEntry {
-        std::string Text;        // "COM3"
-        std::string DevicePath;  // what the number names on this system
+        std::string Text;       // "COM3"
+        std::string DevicePath; // what the number names on this system
     };
 
     virtual ~PortDialogs() = default;

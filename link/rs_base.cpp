@@ -81,8 +81,7 @@ void TZr_RS_Base::SetActive(bool open)
         ClosePort();
 }
 
-template <typename Change>
-void TZr_RS_Base::ApplyLine(Change change)
+template <typename Change> void TZr_RS_Base::ApplyLine(Change change)
 {
     LineSettings line;
     if (!device_->GetLine(line))

@@ -11,8 +11,10 @@
 const char* const NoLinkMessage = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
 const char* const ByteDelayMessage = "RS232. Ошибка задержки приема внутри блока.";
 const char* const ExchangeErrorMessage = "RS232. Ошибка обмена.";
-const char* const DeviceBusyMessage = "Устройство занято. Возможно, оно находится в режиме местного управления.";
-const char* const OneDeviceQuestion = "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
+const char* const DeviceBusyMessage =
+    "Устройство занято. Возможно, оно находится в режиме местного управления.";
+const char* const OneDeviceQuestion =
+    "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
 const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. Ответ длиннее 2048 байт.";
 
 namespace {
@@ -27,10 +29,9 @@ void Pause(uint32_t ms)
     Sleep(ms);
     ProcessMessages();
 }
-}  // namespace
+} // namespace
 
-TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent)
-    : TZr_RS_Base(menuParent, secondMenuParent)
+TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base(menuParent, secondMenuParent)
 {
     BaudRate = 115200;
     ByteSize = 8;

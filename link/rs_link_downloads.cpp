@@ -1,18 +1,15 @@
+#include "link/library_downloads.h"
 #include "link/rs_link.h"
 
-#include "common/link_error.h"
+// The link's interface returns nothing: the user learns the outcome from the messages. Front ends
+// that need it call the functions of link/library_downloads.h.
 
-// The library's own procedures for the 240, 241 and 252 bootloaders. The loader never calls them;
-// until they are written each one says so rather than pretend to have loaded anything.
-namespace {
-const char* const ProcedureMissingMessage = "Эта процедура загрузки в библиотеке не реализована.";
-}
-
-void TZr_RS::LoadProgramTyped(const std::string&, bool, double, uint16_t)
+void TZr_RS::LoadProgramTyped(const std::string& fileName, bool checkType, double clockHz,
+                              uint16_t expectedType)
 {
-    throw LinkError(ProcedureMissingMessage);
+    DownloadTyped(*this, fileName, checkType, clockHz, expectedType);
 }
 
-void TZr_RS::LoadProgramKeepHead(const std::string&) { throw LinkError(ProcedureMissingMessage); }
+void TZr_RS::LoadProgramKeepHead(const std::string& fileName) { DownloadKeepHead(*this, fileName); }
 
-void TZr_RS::LoadProgramChecked(const std::string&) { throw LinkError(ProcedureMissingMessage); }
+void TZr_RS::LoadProgramChecked(const std::string& fileName) { DownloadChecked(*this, fileName); }

@@ -81,21 +81,20 @@ public:
 private:
     TZr_RS& link_;
 };
-}  // namespace
+} // namespace
 
 void TZr_RS::SendRequest()
 {
-    const bool withEcho = PortType == 2;
-    std::optional<EchoWindow> window;
-    if (withEcho)
-        window.emplace(*this);
+    std::optional<EchoWindow> echoWindow;
+    if (PortType == 2)
+        echoWindow.emplace(*this);
     int count = LongLength ? Buffer[0] + 256 * Buffer[1] : (Buffer[0] == 0 ? 256 : Buffer[0]);
     count = std::min(count, static_cast<int>(RequestAreaSize));
     SerialDevice& port = Device();
     port.PurgeInput();
     port.PurgeOutput();
     port.Write(Buffer, static_cast<size_t>(count));
-    if (withEcho) {
+    if (echoWindow) {
         try {
             ReceiveReply();
         } catch (const LinkError&) {

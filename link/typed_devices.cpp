@@ -4,9 +4,8 @@
 
 std::optional<TypedDevice> FindTypedDevice(uint16_t typeCode)
 {
-    const auto* found = std::find_if(std::begin(TypedDevices), std::end(TypedDevices),
-                                     [typeCode](const TypedDevice& d) { return d.TypeCode == typeCode; });
-    if (found == std::end(TypedDevices))
+    const auto found = std::ranges::find(TypedDevices, typeCode, &TypedDevice::TypeCode);
+    if (found == std::ranges::end(TypedDevices))
         return std::nullopt;
     return *found;
 }

@@ -1,7 +1,6 @@
 #include "app/core/download_command.h"
 
 #include "common/clock.h"
-#include "common/link_error.h"
 #include "common/messages.h"
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
@@ -17,37 +16,6 @@ const char* const TypeMismatchMessage = "Тип МК не совпадает с 
 namespace {
 // Pause between Identify rounds, after the port has been opened anew.
 constexpr uint32_t ReopenPause = 300;
-
-// The part of the run between the bootloader's answer and Finish. Messages are shown here, while
-// the progress window is still up.
-DownloadOutcome CheckAndWrite(BootloaderCommands& commands, ProgressWindow& window,
-                              const std::string& fileName)
-{
-    try {
-        const FirmwareImage image = FirmwareImage::Load(fileName);
-        const std::optional<ImageTrailer> trailer = image.Trailer();
-        window.SetLabel(CheckingVersionLabel);
-        const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
-        // A file too short for a trailer names no type or version, so it matches nothing.
-        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
-            ShowError(TypeMismatchMessage);
-            return DownloadOutcome::Mismatch;
-        }
-        window.SetLabel(WritingFirmwareLabel);
-        window.SetProgress(0);
-        window.ShowGauge(true);
-        window.ShowCancel(false);
-        if (!WritePages(commands, window, image, trailer->BaseAddress))
-            return DownloadOutcome::Cancelled;
-    } catch (const LinkError& e) {
-        ShowError(e.what());
-        return DownloadOutcome::Error;
-    } catch (const FirmwareFileError& e) {
-        ShowError(e.what());
-        return DownloadOutcome::Error;
-    }
-    return DownloadOutcome::Finished;
-}
 }  // namespace
 
 DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
@@ -67,22 +35,27 @@ DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, cons
         link.SetActive(true);
         Sleep(ReopenPause);
     };
-    switch (WaitForBootloader(commands, window, reopen, options.WaitLimitMs)) {
-    case WaitResult::Answered: break;
-    case WaitResult::Cancelled: return DownloadOutcome::Cancelled;
-    case WaitResult::TimedOut: return DownloadOutcome::NoAnswer;
-    }
+    const WaitResult wait = WaitForBootloader(commands, window, reopen, options.WaitLimitMs);
+    if (const auto ended = UnansweredOutcome(wait))
+        return *ended;
     window.SetLabel("");
     ProcessMessages();
 
-    const DownloadOutcome outcome = CheckAndWrite(commands, window, fileName);
-    if (outcome != DownloadOutcome::Finished)
-        return outcome;
-    try {
-        commands.Finish();
-    } catch (const LinkError&) {
-        // The device may restart into the new firmware before it answers.
-    }
-    ShowInfo(DownloadFinishedMessage);
-    return DownloadOutcome::Finished;
+    return ShowingFailures([&] {
+        const FirmwareImage image = FirmwareImage::Load(fileName);
+        const std::optional<ImageTrailer> trailer = image.Trailer();
+        window.SetLabel(CheckingVersionLabel);
+        const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
+        // A file too short for a trailer names no type or version, so it matches nothing.
+        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
+            ShowError(TypeMismatchMessage);
+            return DownloadOutcome::Mismatch;
+        }
+        ShowWritingStage(window, WritingFirmwareLabel, false);
+        if (!WritePages(commands, window, image, trailer->BaseAddress))
+            return DownloadOutcome::Cancelled;
+        FinishIgnoringFailure(commands);
+        ShowInfo(DownloadFinishedMessage);
+        return DownloadOutcome::Finished;
+    });
 }

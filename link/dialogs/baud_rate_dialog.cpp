@@ -1,12 +1,12 @@
 #include "link/dialogs/baud_rate_dialog.h"
 
+#include "link/dialogs/clamping_spin_box.h"
 #include "link/dialogs/fixed_dialog.h"
 #include "link/dialogs/stock_buttons.h"
 #include "link/port_dialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 
@@ -20,12 +20,11 @@ TZr_RS232_SetBRDlg::TZr_RS232_SetBRDlg(QWidget* parent) : QDialog(parent)
     HelpBtn = MakeStockButton(StockButton::Help, this, QRect(208, 48, 80, 27), HelpContext);
     Label2 = MakeLabel(QStringLiteral("Скорость обмена, бод"), this, QRect(8, 16, 153, 13));
 
-    BSE = new QSpinBox(this);
+    BSE = new ClampingSpinBox(this);
     BSE->setGeometry(192, 12, 97, 21);
     BSE->setRange(MinBaudRate, MaxBaudRate);
     BSE->setSingleStep(BaudRateStep);
     BSE->setAlignment(Qt::AlignRight);
-    BSE->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     BSE->setValue(MinBaudRate);
 
     // OK comes first in the tab order and so has the focus when the dialog opens.

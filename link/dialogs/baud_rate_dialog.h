@@ -6,12 +6,12 @@
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class ClampingSpinBox;
 
 // "Выбор скорости обмена СОМ-порта": a whole-number rate between the spin edit's limits.
 class TZr_RS232_SetBRDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     static constexpr int HelpContext = 10305;
 
     explicit TZr_RS232_SetBRDlg(QWidget* parent = nullptr);
@@ -20,7 +20,7 @@ class TZr_RS232_SetBRDlg : public QDialog {
     QPushButton* CancelBtn;
     QPushButton* HelpBtn;
     QLabel* Label2;
-    QSpinBox* BSE;
+    ClampingSpinBox* BSE;
 
     // Shows the rate brought within the limits.
     void SetRate(uint32_t rate);

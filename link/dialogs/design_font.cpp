@@ -2,7 +2,9 @@
 
 QFont DesignFont(int pixelHeight)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    // The condensed cut keeps the designed texts within their fixed label widths.
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Normal);
     return font;

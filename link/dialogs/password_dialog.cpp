@@ -12,7 +12,7 @@
 namespace {
 // Every typed character shows as "$", whatever the desktop's own password character is.
 class DollarEchoStyle : public QProxyStyle {
-  public:
+public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
@@ -48,7 +48,4 @@ TPasswDlg::TPasswDlg(QWidget* parent) : QDialog(parent)
     MaskEdit1->setFocus();
 }
 
-std::string TPasswDlg::TypedText() const
-{
-    return MaskEdit1->text().toStdString();
-}
+std::string TPasswDlg::TypedText() const { return MaskEdit1->text().toStdString(); }

@@ -11,7 +11,7 @@ class QPushButton;
 // "Контроль доступа": asks for the password of the access gate.
 class TPasswDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     static constexpr int MaxLength = 10;
 
     explicit TPasswDlg(QWidget* parent = nullptr);

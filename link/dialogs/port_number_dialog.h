@@ -14,7 +14,7 @@ class QPushButton;
 // entry selected is shown beneath the prompt and as each entry's tool tip.
 class TZr_RS232_SetNumDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     static constexpr int HelpContext = 10001;
 
     explicit TZr_RS232_SetNumDlg(QWidget* parent = nullptr);
@@ -30,6 +30,6 @@ class TZr_RS232_SetNumDlg : public QDialog {
     // "" while nothing is selected.
     std::string SelectedText() const;
 
-  private:
+private:
     void ShowPath(int index);
 };

@@ -9,7 +9,7 @@ class QPushButton;
 // "Выбор типа порта": part of the library's forms; nothing in the loader shows it.
 class TZr_RS232_SetTypeDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     static constexpr int HelpContext = 10001;
 
     explicit TZr_RS232_SetTypeDlg(QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 
 // The port commands' dialogs as modal Qt dialogs, centred on the screen.
 class QtPortDialogs : public PortDialogs {
-  public:
+public:
     std::optional<std::string> AskPassword(const std::string& prompt) override;
     std::optional<std::string> ChoosePortEntry(const std::vector<PortEntry>& entries,
                                                int selectedIndex) override;

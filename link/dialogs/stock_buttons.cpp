@@ -6,6 +6,14 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace {
+// No help content ships with the program: the Help button says so, naming the topic asked for.
+void ShowHelpTopic(int helpContext)
+{
+    ShowInfo("Справка недоступна (раздел " + std::to_string(helpContext) + ").");
+}
+} // namespace
+
 QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const QRect& geometry, int helpContext)
 {
     struct Look {
@@ -40,9 +48,4 @@ QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const QRect& geo
         break;
     }
     return button;
-}
-
-void ShowHelpTopic(int helpContext)
-{
-    ShowInfo("Справка недоступна (раздел " + std::to_string(helpContext) + ").");
 }

@@ -11,6 +11,3 @@ enum class StockButton { Ok, Cancel, Help };
 
 // helpContext names the help topic that a Help button asks for.
 QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const QRect& geometry, int helpContext = 0);
-
-// What a Help button does: no help content ships with the program, so it says so.
-void ShowHelpTopic(int helpContext);

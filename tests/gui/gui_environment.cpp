@@ -26,4 +26,4 @@ private:
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-}  // namespace
+} // namespace

@@ -233,8 +233,11 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     EXPECT_EQ(form->FirmwareFileName, "");
     ModalAction choose([&image](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
+        // The dialog leaves the name field alone while the user is typing in it.
+        if (QWidget* typing = files->focusWidget())
+            typing->clearFocus();
         files->selectFile(QString::fromStdString(image.string()));
-        static_cast<QDialog*>(files)->accept();  // the dialog's own test of the file runs
+        static_cast<QDialog*>(files)->accept();  // with the dialog's own test that the file exists
     });
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());

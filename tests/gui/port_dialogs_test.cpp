@@ -1,5 +1,6 @@
 #include "common/messages.h"
 #include "link/dialogs/baud_rate_dialog.h"
+#include "link/dialogs/clamping_spin_box.h"
 #include "link/dialogs/password_dialog.h"
 #include "link/dialogs/port_number_dialog.h"
 #include "link/dialogs/port_type_dialog.h"
@@ -22,7 +23,7 @@ namespace {
 struct Placed {
     QWidget* Widget;
     QRect Geometry;
-    QString Text;  // "" for controls without a caption of their own
+    QString Text; // "" for controls without a caption of their own
 };
 
 QString CaptionOf(QWidget* w)
@@ -42,13 +43,22 @@ void ExpectLayout(QDialog& dialog, const QString& title, QSize size, const std::
     EXPECT_EQ(dialog.maximumSize(), size) << title.toStdString();
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(dialog.font().pixelSize(), 11);
-    EXPECT_TRUE(QFontMetrics(dialog.font()).inFont(QChar(0x0416)));  // a Cyrillic letter
+    EXPECT_TRUE(QFontMetrics(dialog.font()).inFont(QChar(0x0416))); // a Cyrillic letter
     for (const Placed& c : controls) {
-        EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Widget->objectName().toStdString() << c.Text.toStdString();
+        EXPECT_EQ(c.Widget->geometry(), c.Geometry)
+            << c.Widget->objectName().toStdString() << c.Text.toStdString();
         EXPECT_EQ(CaptionOf(c.Widget), c.Text);
     }
+}
+
+// Types any text, Cyrillic included, as key presses that carry it.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 TEST(PortDialogsTest, PasswordDialogLayout)
@@ -77,7 +87,7 @@ TEST(PortDialogsTest, PasswordTakesTenLettersOrDigitsShownAsDollars)
     };
     for (const auto& [typed, kept] : cases) {
         TPasswDlg d;
-        QTest::keyClicks(d.MaskEdit1, typed);
+        Type(d.MaskEdit1, typed);
         EXPECT_EQ(d.MaskEdit1->text(), kept) << typed.toStdString();
         EXPECT_EQ(d.MaskEdit1->displayText(), QString(kept.size(), '$')) << typed.toStdString();
         EXPECT_EQ(d.TypedText(), kept.toStdString());
@@ -134,7 +144,8 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
         std::optional<std::string> Result;
     };
     const Case cases[] = {
-        {"OK keeps the selection", 1, [](TZr_RS232_SetNumDlg& d) { QTest::keyClick(d.PCB, Qt::Key_Return); }, "COM3"},
+        {"OK keeps the selection", 1, [](TZr_RS232_SetNumDlg& d) { QTest::keyClick(d.PCB, Qt::Key_Return); },
+         "COM3"},
         {"another entry picked", 1,
          [](TZr_RS232_SetNumDlg& d) {
              d.PCB->setCurrentIndex(2);
@@ -142,7 +153,8 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
          },
          "COM4"},
         {"OK with nothing selected", -1, [](TZr_RS232_SetNumDlg& d) { d.OKBtn->click(); }, ""},
-        {"cancelled", 1, [](TZr_RS232_SetNumDlg& d) { QTest::keyClick(d.PCB, Qt::Key_Escape); }, std::nullopt},
+        {"cancelled", 1, [](TZr_RS232_SetNumDlg& d) { QTest::keyClick(d.PCB, Qt::Key_Escape); },
+         std::nullopt},
     };
     for (const Case& c : cases) {
         QStringList items;
@@ -213,7 +225,8 @@ TEST(PortDialogsTest, BaudRateDialogAnswers)
     const Case cases[] = {
         {"OK keeps the rate", [](TZr_RS232_SetBRDlg& d) { QTest::keyClick(d.OKBtn, Qt::Key_Return); }, 19200},
         {"typed rate", typeAndEnter("57600"), 57600},
-        {"above the limit", typeAndEnter("9999999"), 921600},
+        {"above the limit", typeAndEnter("1000000"), 921600},
+        {"below the limit", typeAndEnter("50"), 110},
         {"cancelled", [](TZr_RS232_SetBRDlg& d) { QTest::keyClick(d.OKBtn, Qt::Key_Escape); }, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -254,4 +267,4 @@ TEST(PortDialogsTest, InstallerMakesTheQtDialogsCurrent)
     EXPECT_EQ(CurrentPortDialogs().ChooseBaudRate(9600), std::nullopt);
 }
 
-}  // namespace
+} // namespace

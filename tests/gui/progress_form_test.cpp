@@ -50,7 +50,8 @@ TEST(ProgressFormTest, LayoutAndTexts)
     EXPECT_FALSE(form.BitBtn1->icon().isNull());
 
     // The designed pixel heights, in a font that has the Cyrillic letters of the texts.
-    const std::pair<QWidget*, int> fonts[] = {{form.ProgressLabel, 11}, {form.ProgressGauge, 13}, {form.BitBtn1, 11}};
+    const std::pair<QWidget*, int> fonts[] = {
+        {form.ProgressLabel, 11}, {form.ProgressGauge, 13}, {form.BitBtn1, 11}};
     for (const auto& [widget, pixels] : fonts) {
         EXPECT_EQ(widget->font().pixelSize(), pixels) << widget->metaObject()->className();
         EXPECT_TRUE(QFontMetrics(widget->font()).inFont(QChar(0x041F))) << widget->metaObject()->className();
@@ -59,27 +60,21 @@ TEST(ProgressFormTest, LayoutAndTexts)
 
 TEST(ProgressFormTest, CentredOverTheMainWindowButNeverOffTheTopLeft)
 {
-    struct Case {
-        QRect Main;
-        QPoint Expected;
-    };
-    const Case cases[] = {
-        {QRect(100, 200, 600, 400), QPoint(100 + (600 - 261) / 2, 200 + (400 - 113) / 2)},
-        {QRect(10, 5, 100, 50), QPoint(0, 0)},
-    };
-    for (const Case& c : cases) {
+    // The second main window is so small that the form would start left of and above the screen.
+    for (const QRect& geometry : {QRect(100, 200, 600, 400), QRect(10, 5, 100, 50)}) {
         QWidget main;
-        main.setGeometry(c.Main);
+        main.setGeometry(geometry);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        ASSERT_EQ(main.frameGeometry(), c.Main);  // no window frame offscreen
+        const QRect frame = main.frameGeometry();
+        const QPoint centred(frame.left() + (frame.width() - 261) / 2,
+                             frame.top() + (frame.height() - 113) / 2);
         TProgressForm form(&main);
-        EXPECT_EQ(form.pos(), c.Expected) << c.Main.x();
+        EXPECT_EQ(form.pos(), QPoint(std::max(0, centred.x()), std::max(0, centred.y()))) << geometry.x();
     }
 
     TProgressForm alone;
-    EXPECT_EQ(alone.frameGeometry().center(),
-              QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_EQ(alone.frameGeometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
 }
 
 TEST(ProgressFormTest, TheFactoryShowsTheFormModeless)
@@ -130,7 +125,7 @@ TEST(ProgressFormTest, PercentageIsClampedAndDrawnBlackOnWhite)
 
     form.SetProgress(50);
     const QImage image = form.ProgressGauge->grab().toImage();
-    const int row = 3;  // above the centred text
+    const int row = 3; // above the centred text
     EXPECT_EQ(image.pixelColor(image.width() / 4, row), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(image.width() * 3 / 4, row), QColor(Qt::white));
 }
@@ -144,11 +139,11 @@ TEST(ProgressFormTest, RepaintsAtOnceAndOnlyWhenThePercentageChanges)
     PaintCounter paints(form.ProgressGauge);
 
     form.SetProgress(30);
-    EXPECT_EQ(paints.Count, 1);  // no event loop in between: drawn at once
+    EXPECT_EQ(paints.Count, 1); // no event loop in between: drawn at once
     form.SetProgress(30);
     form.SetProgress(130);
     EXPECT_EQ(paints.Count, 2);
-    form.SetProgress(100);  // 130 already shows as 100
+    form.SetProgress(100); // 130 already shows as 100
     EXPECT_EQ(paints.Count, 2);
 }
 
@@ -173,7 +168,7 @@ TEST(ProgressFormTest, OnlyTheVisibleCancelButtonSetsTheFlag)
     EXPECT_TRUE(form.Cancelled());
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(form.Cancelled());
-    EXPECT_TRUE(form.isVisible());  // the window stays until its owner destroys it
+    EXPECT_TRUE(form.isVisible()); // the window stays until its owner destroys it
 
     // A click made before the button was hidden still counts.
     form.ShowCancel(false);
@@ -196,4 +191,4 @@ TEST(ProgressFormTest, EscClicksTheVisibleCancelButton)
     EXPECT_TRUE(focused.Cancelled());
 }
 
-}  // namespace
+} // namespace

@@ -81,4 +81,4 @@ TEST(QtMessageBackendTest, ConfirmationReportsTheAnswer)
     }
 }
 
-}  // namespace
+} // namespace

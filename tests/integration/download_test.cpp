@@ -4,10 +4,11 @@
 #include "common/pump.h"
 #include "link/rs_link.h"
 #include "platform/port_names.h"
-#include "platform/serial_device.h"
 #include "sim/boot_sim.h"
+#include "tests/support/counting_serial_device.h"
 #include "tests/support/scripted_progress.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/watching_messages.h"
 
 #include <gmock/gmock.h>
 
@@ -34,48 +35,6 @@ const std::string Mismatch = "Тип МК не совпадает с верси�
 // The stage texts of a run that gets to the pages.
 const std::vector<std::string> StageLabels = {"Переподключите питание МК", "", "Определение версии МК...",
                                               "Загрузка прошивки..."};
-
-// The system's serial devices, with every opening counted.
-class CountingSerialDevice : public SerialDevice {
-public:
-    explicit CountingSerialDevice(int& opens) : inner_(CreateSystemSerialDevice()), opens_(opens) {}
-
-    bool Probe(int n) override { return inner_->Probe(n); }
-    bool Open(int n) override
-    {
-        ++opens_;
-        return inner_->Open(n);
-    }
-    void Close() override { inner_->Close(); }
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    intptr_t Handle() const override { return inner_->Handle(); }
-    bool GetLine(LineSettings& line) override { return inner_->GetLine(line); }
-    bool SetLine(const LineSettings& line) override { return inner_->SetLine(line); }
-    void SetDTR(bool on) override { inner_->SetDTR(on); }
-    void SetRTS(bool on) override { inner_->SetRTS(on); }
-    void PurgeInput() override { inner_->PurgeInput(); }
-    void PurgeOutput() override { inner_->PurgeOutput(); }
-    long Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
-    long Read(uint8_t* data, size_t max) override { return inner_->Read(data, max); }
-    bool WaitReadable(uint32_t ms) override { return inner_->WaitReadable(ms); }
-
-private:
-    std::unique_ptr<SerialDevice> inner_;
-    int& opens_;
-};
-
-// Messages, each with whether the progress window and the port were still up when it was shown.
-class WatchingMessages : public RecordingMessageBackend {
-public:
-    std::function<bool()> RunStillUp;
-    std::vector<bool> ShownDuringRun;
-
-    int Show(MessageKind kind, const std::string& text) override
-    {
-        ShownDuringRun.push_back(RunStillUp());
-        return RecordingMessageBackend::Show(kind, text);
-    }
-};
 
 // Body bytes that differ from page to page, then the trailer.
 Bytes MakeImage(size_t bodySize, uint8_t type = 1, uint16_t version = 0x0100)

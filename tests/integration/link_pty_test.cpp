@@ -65,7 +65,7 @@ TEST_F(LinkPtyTest, IdentifyRoundTripOverAnEchoingLine)
     OpenSimPort();
 
     link->SendCommand(244, 1);
-    EXPECT_EQ(link->Reply()[1], 244);  // the reply, not the echo of the request
+    EXPECT_EQ(link->Reply()[1], 244); // the reply, not the echo of the request
     EXPECT_EQ(link->GetByte(), 7);
     EXPECT_EQ(link->GetWord(), 0x0203);
     EXPECT_EQ(sim.Log().Count(1), 1u);
@@ -82,8 +82,9 @@ TEST_F(LinkPtyTest, ScanFindsTheMappedPortsAndOpenPortFallsBackToTheLowest)
         int32_t Asked;
         int32_t Opened;
     };
-    SetPortPath(SimPort, "");  // gone since the scan
-    for (const Case c : {Case{5, 2}, Case{40, 2}, Case{7, 7}, Case{0, 7}, Case{-3, 7}, Case{SimPort, SimPort}}) {
+    SetPortPath(SimPort, ""); // gone since the scan
+    for (const Case c :
+         {Case{5, 2}, Case{40, 2}, Case{7, 7}, Case{0, 7}, Case{-3, 7}, Case{SimPort, SimPort}}) {
         link->OpenPort(c.Asked);
         EXPECT_EQ(link->PortNumber, c.Opened) << c.Asked;
         // A port that vanished since the scan stays closed, silently.
@@ -114,7 +115,7 @@ TEST_F(LinkPtyTest, AnOpenPortIsOursAloneUntilAScanReleasesIt)
 TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeFailsLikeASilentDevice)
 {
     OpenSimPort();
-    sim.SetSilent(true);  // the request is echoed, then nothing comes
+    sim.SetSilent(true); // the request is echoed, then nothing comes
     // Time is virtual: it moves only when the transport sleeps, so a wait that spun on the dead
     // port would never end. The pump bounds that case and closes the port mid-exchange.
     VirtualClock clock;
@@ -142,4 +143,4 @@ TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeFailsLikeASilentDevice)
     EXPECT_GE(clock.Now, 2u + 3 * 103 + 2 * 50);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ protected:
     // Creates the link over the given ports (nothing opened).
     TZr_RS& MakeLink(std::set<int> ports = {1})
     {
-        link.reset();  // its port would probe as taken
+        link.reset(); // its port would probe as taken
         line.Available = std::move(ports);
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
         return *link;
@@ -49,8 +49,5 @@ protected:
         return *link;
     }
 
-    std::vector<uint8_t> Reply(int count) const
-    {
-        return {link->Reply(), link->Reply() + count};
-    }
+    std::vector<uint8_t> Reply(int count) const { return {link->Reply(), link->Reply() + count}; }
 };

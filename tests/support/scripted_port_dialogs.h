@@ -38,7 +38,8 @@ public:
         return answer;
     }
 
-    std::optional<std::string> ChoosePortEntry(const std::vector<PortEntry>& entries, int selectedIndex) override
+    std::optional<std::string> ChoosePortEntry(const std::vector<PortEntry>& entries,
+                                               int selectedIndex) override
     {
         ++PortDialogsShown;
         Entries = entries;

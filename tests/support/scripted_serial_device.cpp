@@ -35,7 +35,7 @@ void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, uint8_t value, ui
                                     [at](const ScriptedSerial::TimedByte& b) { return !NotLater(b.At, at); });
     incoming.insert(place, {value, at});
 }
-}  // namespace
+} // namespace
 
 ScriptedSerialDevice::~ScriptedSerialDevice() { Close(); }
 

@@ -32,21 +32,21 @@ public:
     VirtualClock& Clock;
 
     // The script.
-    std::set<int> Available;      // ports that exist
-    std::set<int> TakenByOthers;  // exist, but another program holds them
-    bool Echo = false;            // the line returns every written byte at once, before any reply
-    bool Vanished = false;        // the open port is gone: reads fail, waits return at once
-    std::deque<Response> Responses;  // each write takes the next one
+    std::set<int> Available;        // ports that exist
+    std::set<int> TakenByOthers;    // exist, but another program holds them
+    bool Echo = false;              // the line returns every written byte at once, before any reply
+    bool Vanished = false;          // the open port is gone: reads fail, waits return at once
+    std::deque<Response> Responses; // each write takes the next one
     // The rate a port keeps when asked for one; the default takes every rate.
     std::function<uint32_t(uint32_t asked, uint32_t current)> RatePolicy;
 
     // What happened.
     std::vector<std::vector<uint8_t>> Writes;
-    std::vector<std::string> Events;  // "open 3", "close", "dtr 1", "rts 0", "purge in", "purge out",
-                                      // "write 6", in order
+    std::vector<std::string> Events; // "open 3", "close", "dtr 1", "rts 0", "purge in", "purge out",
+                                     // "write 6", in order
     std::vector<int> Probes;
     std::vector<LineSettings> LinesSet;
-    LineSettings Line;  // the open port's settings
+    LineSettings Line; // the open port's settings
     std::set<int> HeldByUs;
 
     // Bytes on their way to the reader, with their landing time.

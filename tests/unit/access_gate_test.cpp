@@ -68,7 +68,7 @@ TEST_F(AccessGateTest, PasswordsAreKeptOnlyAsSaltedHashes)
     const std::string first = HashPassword("Secret7");
     const std::string second = HashPassword("Secret7");
     EXPECT_THAT(first, Not(HasSubstr("Secret7")));
-    EXPECT_NE(first, second);  // a fresh salt each time
+    EXPECT_NE(first, second); // a fresh salt each time
 
     for (const std::string& stored : {first, second}) {
         dialogs.Passwords = {"Secret7", "secret7"};
@@ -76,7 +76,8 @@ TEST_F(AccessGateTest, PasswordsAreKeptOnlyAsSaltedHashes)
         EXPECT_FALSE(AskPassword("?", stored));
     }
     // A password stored in the clear, or a damaged hash, lets nobody in.
-    for (const std::string& stored : {std::string("Secret7"), first.substr(0, first.size() - 2), std::string()}) {
+    for (const std::string& stored :
+         {std::string("Secret7"), first.substr(0, first.size() - 2), std::string()}) {
         dialogs.Passwords = {"Secret7"};
         EXPECT_FALSE(AskPassword("?", stored)) << stored;
     }
@@ -91,4 +92,4 @@ TEST_F(AccessGateTest, AnEmptyPasswordMatchesACancelledDialog)
     EXPECT_FALSE(AskPassword("?", empty));
 }
 
-}  // namespace
+} // namespace

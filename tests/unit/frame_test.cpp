@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -16,21 +17,35 @@ struct LayoutCase {
     const char* Name;
     bool ShortHeader;
     bool LongLength;
-    Bytes Command;  // SendCommand(244, 1)
-    Bytes Query;    // the device query
-    Bytes Reply;    // a reply from device 244 in the layout's reply form
+    Bytes Command; // SendCommand(244, 1)
+    Bytes Query;   // the device query
+    Bytes Reply;   // a reply from device 244 in the layout's reply form
 };
 
 const LayoutCase Layouts[] = {
-    {"normal", false, false, {0x06, 0xF4, 0x01, 0x00, 0x01, 0x04}, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA},
+    {"normal",
+     false,
+     false,
+     {0x06, 0xF4, 0x01, 0x00, 0x01, 0x04},
+     {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA},
      {0x06, 0xF4, 0x01, 0x00, 0x00, 0x05}},
     {"short", true, false, {0x04, 0xF4, 0x01, 0x07}, {0x04, 0x00, 0x00, 0xFC}, {0x04, 0xF4, 0x00, 0x08}},
-    {"long", false, true, {0x07, 0x00, 0xF4, 0x01, 0x00, 0x01, 0x03},
-     {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04}},
+    {"long",
+     false,
+     true,
+     {0x07, 0x00, 0xF4, 0x01, 0x00, 0x01, 0x03},
+     {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9},
+     {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04}},
     // Requests drop the marker, replies keep the long-length form.
-    {"both", true, true, {0x05, 0x00, 0xF4, 0x01, 0x06}, {0x05, 0x00, 0x00, 0x00, 0xFB},
+    {"both",
+     true,
+     true,
+     {0x05, 0x00, 0xF4, 0x01, 0x06},
+     {0x05, 0x00, 0x00, 0x00, 0xFB},
      {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04}},
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
 
 class LayoutTest : public ScriptedLinkTest, public ::testing::WithParamInterface<LayoutCase> {
 protected:
@@ -114,7 +129,7 @@ TEST_F(FrameTest, SealingTwiceGivesTheSameFrameAndAPutAfterSealingExtendsIt)
     link->SealRequest();
     EXPECT_EQ(Request(), first);
 
-    link->PutByte(0x10);  // lands on the old checksum
+    link->PutByte(0x10); // lands on the old checksum
     link->SealRequest();
     EXPECT_THAT(Request(), ElementsAre(0x07, 0xF4, 0x01, 0x00, 0x01, 0x10, 0xF3));
 }
@@ -175,7 +190,7 @@ TEST_F(FrameTest, NothingIsReadOrWrittenOutsideTheBuffer)
     link->ClearRequest();
     while (link->RequestLength < TZrBaseInterface::RequestAreaSize - 1)
         link->PutByte(0x55);
-    EXPECT_THROW(link->PutByte(0x55), LinkError);  // the last byte stays for the checksum
+    EXPECT_THROW(link->PutByte(0x55), LinkError); // the last byte stays for the checksum
     link->LongLength = true;
     EXPECT_NO_THROW(link->SealRequest());
 
@@ -207,4 +222,4 @@ TEST_F(FrameTest, NothingIsReadOrWrittenOutsideTheBuffer)
     EXPECT_THROW(link->GetString(), LinkError);
 }
 
-}  // namespace
+} // namespace

@@ -55,7 +55,7 @@ std::vector<std::string> Texts(const std::vector<PortDialogs::PortEntry>& entrie
 TEST_F(PortCommandsTest, ListsTheAvailablePortsWithTheCurrentOneSelected)
 {
     SetPortPath(3, "/nonexistent/line-b");
-    HoldPort({1, 3, 4}, 3);  // our own port is released before the scan, so it is listed
+    HoldPort({1, 3, 4}, 3); // our own port is released before the scan, so it is listed
     link->ChoosePort();
 
     EXPECT_EQ(dialogs.PortDialogsShown, 1);
@@ -73,8 +73,8 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
         int Held;
         std::set<int> PortsAtChoice;
         std::optional<std::string> Answer;
-        int32_t Port;       // PortNumber and the port opened afterwards
-        uint8_t SaveFlag0;  // 0 once the user confirmed with OK
+        int32_t Port;      // PortNumber and the port opened afterwards
+        uint8_t SaveFlag0; // 0 once the user confirmed with OK
     };
     const Case cases[] = {
         {"pick COM12", {1, 12}, 1, {1, 12}, "COM12", 12, 0},
@@ -91,7 +91,7 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
 
         EXPECT_EQ(link->PortNumber, c.Port) << c.Name;
         EXPECT_TRUE(link->PortOpen) << c.Name;
-        EXPECT_EQ(link->PortHandle, 100 + c.Port) << c.Name;  // the scripted line's handle of that port
+        EXPECT_EQ(link->PortHandle, 100 + c.Port) << c.Name; // the scripted line's handle of that port
         EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
         EXPECT_TRUE(messages.Messages.empty()) << c.Name;
     }
@@ -132,7 +132,7 @@ TEST_F(PortCommandsTest, BaudRateDialog)
         const char* Name;
         bool Open;
         std::optional<double> Answer;
-        uint32_t Rate;  // BaudRate afterwards
+        uint32_t Rate; // BaudRate afterwards
         bool Refused;
         uint8_t SaveFlag0;
     };
@@ -164,10 +164,11 @@ TEST_F(PortCommandsTest, BaudRateDialog)
             EXPECT_EQ(line.Line.BaudRate, c.Rate) << c.Name;
         }
         EXPECT_EQ(link->PortOpen, c.Open) << c.Name;
-        EXPECT_EQ(messages.Texts(), c.Refused ? std::vector<std::string>{RateRefused} : std::vector<std::string>{})
+        EXPECT_EQ(messages.Texts(),
+                  c.Refused ? std::vector<std::string>{RateRefused} : std::vector<std::string>{})
             << c.Name;
         EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
     }
 }
 
-}  // namespace
+} // namespace

@@ -50,7 +50,7 @@ TEST_F(SerialPortTest, ZeroOrNegativePortNumbersChangeNothing)
 TEST_F(SerialPortTest, OpeningAppliesTheStoredLineThenRaisesDtrAndPurges)
 {
     MakeLink({2});
-    link->SetBaudRate(57600);  // closed: stored only
+    link->SetBaudRate(57600); // closed: stored only
     EXPECT_EQ(link->BaudRate, 57600u);
     EXPECT_TRUE(line.LinesSet.empty());
     link->SetActive(true);
@@ -68,7 +68,8 @@ TEST_F(SerialPortTest, OpeningAppliesTheStoredLineThenRaisesDtrAndPurges)
 
     // Each reopening closes first and discards what arrived.
     link->SetActive(true);
-    EXPECT_THAT(line.Events, ElementsAre("open 2", "dtr 1", "purge in", "close", "open 2", "dtr 1", "purge in"));
+    EXPECT_THAT(line.Events,
+                ElementsAre("open 2", "dtr 1", "purge in", "close", "open 2", "dtr 1", "purge in"));
 }
 
 TEST_F(SerialPortTest, ARefusedRateLeavesTheRateThePortRuns)
@@ -94,7 +95,7 @@ TEST_F(SerialPortTest, ScanPortsReleasesOurOwnPortAndCountsIt)
     EXPECT_TRUE(line.HeldByUs.empty());
 
     link->ClosePort();
-    EXPECT_EQ(line.Count("close"), 1);  // nothing left to close
+    EXPECT_EQ(line.Count("close"), 1); // nothing left to close
 }
 
 TEST_F(SerialPortTest, APortTakenSinceTheScanStaysClosedWithoutAMessage)
@@ -146,4 +147,4 @@ TEST_F(SerialPortTest, SettingsKeepThePortNumberUnderRS232)
     EXPECT_EQ(ReadFileBytes(path), " \r\n[RS232]\r\nPort=4\r\n");
 }
 
-}  // namespace
+} // namespace

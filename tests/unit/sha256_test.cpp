@@ -22,9 +22,6 @@ TEST(Sha256Test, KnownDigests)
         EXPECT_EQ(ToHex(Sha256(c.Message)), c.Digest) << c.Message.size() << " bytes";
 }
 
-TEST(Sha256Test, HexOfEveryByteValue)
-{
-    EXPECT_EQ(ToHex(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
-}
+TEST(Sha256Test, HexOfEveryByteValue) { EXPECT_EQ(ToHex(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff"); }
 
-}  // namespace
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -40,8 +41,7 @@ protected:
     }
 
     // The message of the link error that op raises; empty when it raises none.
-    template <typename Op>
-    std::string FailureOf(Op op)
+    template <typename Op> std::string FailureOf(Op op)
     {
         try {
             op();
@@ -62,6 +62,11 @@ struct AllowanceCase {
     int Payload;
     uint32_t Allowance;
 };
+
+void PrintTo(const AllowanceCase& c, std::ostream* os)
+{
+    *os << c.BaudRate << " baud, " << c.Payload << " payload bytes";
+}
 
 class FirstByteAllowanceTest : public TransportTest, public ::testing::WithParamInterface<AllowanceCase> {};
 
@@ -128,7 +133,7 @@ TEST_F(TransportTest, EachLaterByteHasByteTimeout)
         Bytes Reply;
         size_t LateIndex;
         uint32_t Delay;
-        const char* Message;  // "" when the reply is taken
+        const char* Message; // "" when the reply is taken
     };
     const Bytes longReply = {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04};
     const Case cases[] = {
@@ -138,7 +143,7 @@ TEST_F(TransportTest, EachLaterByteHasByteTimeout)
         {true, longReply, 1, 202, ByteDelayMessage},
     };
     for (const Case& c : cases) {
-        line.Incoming.clear();  // the tail of the last late reply
+        line.Incoming.clear(); // the tail of the last late reply
         link->LongLength = c.LongLength;
         BuildRequest();
         line.Responses.push_back(Delayed(c.Reply, c.LateIndex, c.Delay));
@@ -266,7 +271,7 @@ TEST_F(TransportTest, ADeadPortFailsLikeASilentDeviceWithoutSpinning)
         const char* Name;
         uint8_t PortType;
         bool Closed;
-        uint32_t Elapsed;  // pause, then (echo wait and) reply wait of 1000 + 1 ms
+        uint32_t Elapsed; // pause, then (echo wait and) reply wait of 1000 + 1 ms
     };
     const Case cases[] = {
         {"vanished", 0, false, 1001},
@@ -289,7 +294,7 @@ TEST_F(TransportTest, ADeadPortFailsLikeASilentDeviceWithoutSpinning)
         EXPECT_EQ(ExchangeOnce(), NoLinkMessage) << c.Name;
         EXPECT_EQ(clock.Now - start, c.Elapsed) << c.Name;
         EXPECT_TRUE(line.Writes.empty()) << c.Name;
-        EXPECT_GE(pumps, 1000) << c.Name;  // the window stays live through the wait
+        EXPECT_GE(pumps, 1000) << c.Name; // the window stays live through the wait
         line.Vanished = false;
     }
     SetMessagePump({});
@@ -308,7 +313,7 @@ TEST_F(TransportTest, SetPortTypeKeepsOnlyKnownTypes)
 TEST_F(TransportTest, QueryDeviceAsksOnABusAndSendsNothingWithoutYes)
 {
     link->SetPortType(1);
-    EXPECT_EQ(link->QueryDevice(), -1);  // the recorder answers No
+    EXPECT_EQ(link->QueryDevice(), -1); // the recorder answers No
     EXPECT_THAT(messages.Texts(), ElementsAre(OneDeviceQuestion));
     EXPECT_TRUE(line.Writes.empty());
 
@@ -359,7 +364,7 @@ TEST_F(LinkConstructionTest, DefaultsAndTheOneMenuCommand)
     EXPECT_EQ(command->ShortCut, 0);
     EXPECT_EQ(command->HelpContext, 10000);
     EXPECT_TRUE(static_cast<bool>(command->OnClick));
-    EXPECT_TRUE(line.Events.empty());  // nothing opened
+    EXPECT_TRUE(line.Events.empty()); // nothing opened
 }
 
-}  // namespace
+} // namespace

@@ -1,0 +1,41 @@
+#include "link/library_download_parts.h"
+
+#include "common/messages.h"
+#include "link/firmware_image.h"
+#include "link/rs_link.h"
+
+const char* const OnlyThisDeviceLabel = "Включите ТОЛЬКО нужное устройство...";
+const char* const IdentifyingTypeLabel = "Определение типа микроконтроллера...";
+const char* const WritingProgramLabel = "Загрузка программы...";
+
+namespace {
+const char* const PowerOnDeviceLabel = "Включите устройство...";
+}
+
+SavedLinkSettings::SavedLinkSettings(TZr_RS& link)
+    : link_(link), baudRate_(link.BaudRate), replyTimeout_(link.ReplyTimeout)
+{
+}
+
+void SavedLinkSettings::RestoreBaudRate() { link_.SetBaudRate(baudRate_); }
+
+void SavedLinkSettings::Restore()
+{
+    RestoreBaudRate();
+    link_.ReplyTimeout = replyTimeout_;
+}
+
+std::string PowerOnLabel(const TZr_RS& link)
+{
+    return link.PortType == 2 ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+}
+
+std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName)
+{
+    try {
+        return FirmwareImage::Load(fileName);
+    } catch (const FirmwareFileError& e) {
+        ShowError(e.what());
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,100 @@
+#include "common/clock.h"
+#include "common/messages.h"
+#include "link/bootloader_commands.h"
+#include "link/download_steps.h"
+#include "link/firmware_image.h"
+#include "link/library_download_parts.h"
+#include "link/library_downloads.h"
+#include "link/rs_link.h"
+#include "link/typed_devices.h"
+
+#include <cmath>
+#include <limits>
+
+const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
+const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
+const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
+
+namespace {
+const char* const ErasingLabel = "Очистка устройства...";
+// The bootloader is busy with its flash for a while after it has acknowledged the erase.
+constexpr uint32_t AfterErasePause = 1000;
+// The bootloader's clock divider is set for 4800 baud at this clock.
+constexpr double ReferenceClockHz = 7372800.0;
+constexpr double ReferenceBaudRate = 4800.0;
+}  // namespace
+
+std::optional<uint32_t> TypedBaudRate(double clockHz)
+{
+    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
+    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
+    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
+    if (rate == 0)
+        return std::nullopt;
+    return rate;
+}
+
+DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
+                              uint16_t expectedType, const DownloadOptions& options)
+{
+    DownloadGuard guard(link);
+    if (guard.Refused()) {
+        ShowError(DownloadRunningMessage);
+        return DownloadOutcome::Refused;
+    }
+    link.SetActive(true);
+    SavedLinkSettings saved(link);
+    const std::optional<uint32_t> rate = TypedBaudRate(clockHz);
+    if (rate)
+        link.SetBaudRate(*rate);
+    // The link keeps the rate the port read back: a driver that rounds it has refused it.
+    if (!rate || link.BaudRate != *rate) {
+        saved.RestoreBaudRate();
+        ShowError(RateRefusedMessage);
+        return DownloadOutcome::Error;
+    }
+    if (!FileTest(fileName)) {
+        saved.RestoreBaudRate();
+        return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
+    }
+    std::optional<FirmwareImage> image = LoadImageShowingError(fileName);
+    if (!image) {
+        saved.RestoreBaudRate();
+        return DownloadOutcome::Error;
+    }
+
+    DownloadScope scope(PowerOnLabel(link), [&saved] { saved.Restore(); });
+    ProgressWindow& window = scope.Window();
+    BootloaderCommands commands(link, Bootloader240);
+    if (const auto ended = UnansweredOutcome(WaitForBootloader(commands, window, {}, options.WaitLimitMs)))
+        return *ended;
+
+    return ShowingFailures([&] {
+        window.SetLabel(IdentifyingTypeLabel);
+        const uint16_t typeCode = commands.ReadTypeCode();
+        const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
+        if ((checkType && typeCode != expectedType) || !device) {
+            ShowError(WrongMicrocontrollerMessage);
+            return DownloadOutcome::Mismatch;
+        }
+        if (image->Size() > device->MaxImageSize) {
+            ShowError(ImageTooLongMessage);
+            return DownloadOutcome::Error;
+        }
+        commands.PageSize = device->PageSize;
+        commands.PieceSize = device->PieceSize;
+
+        window.SetLabel(ErasingLabel);
+        commands.Erase();
+        Sleep(AfterErasePause);
+        ShowWritingStage(window, WritingProgramLabel, true);
+        if (!WritePages(commands, window, *image, 0))
+            return DownloadOutcome::Cancelled;
+        // A failed Finish counts here: the device may not have taken the image.
+        commands.Finish();
+        ShowInfo(DownloadFinishedMessage);
+        return DownloadOutcome::Finished;
+    });
+}

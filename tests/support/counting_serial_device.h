@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/serial_device.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+// The system's serial devices, with every opening counted. A rate above maxRate is refused as a
+// driver refuses one it cannot run: the port keeps the rate it had.
+class CountingSerialDevice : public SerialDevice {
+public:
+    explicit CountingSerialDevice(int& opens, uint32_t maxRate = std::numeric_limits<uint32_t>::max())
+        : inner_(CreateSystemSerialDevice()), opens_(opens), maxRate_(maxRate)
+    {
+    }
+
+    bool Probe(int n) override { return inner_->Probe(n); }
+    bool Open(int n) override
+    {
+        ++opens_;
+        return inner_->Open(n);
+    }
+    void Close() override { inner_->Close(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    intptr_t Handle() const override { return inner_->Handle(); }
+    bool GetLine(LineSettings& line) override { return inner_->GetLine(line); }
+    bool SetLine(const LineSettings& line) override
+    {
+        return line.BaudRate <= maxRate_ && inner_->SetLine(line);
+    }
+    void SetDTR(bool on) override { inner_->SetDTR(on); }
+    void SetRTS(bool on) override { inner_->SetRTS(on); }
+    void PurgeInput() override { inner_->PurgeInput(); }
+    void PurgeOutput() override { inner_->PurgeOutput(); }
+    long Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
+    long Read(uint8_t* data, size_t max) override { return inner_->Read(data, max); }
+    bool WaitReadable(uint32_t ms) override { return inner_->WaitReadable(ms); }
+
+private:
+    std::unique_ptr<SerialDevice> inner_;
+    int& opens_;
+    uint32_t maxRate_;
+};
