@@ -64,6 +64,14 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
     }
 }
 
+std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
+{
+    return [&link, pauseMs] {
+        link.SetActive(true);
+        Sleep(pauseMs);
+    };
+}
+
 void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page)
 {
     const uint32_t count = commands.PiecesPerPage();
@@ -144,4 +152,26 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
     case WaitResult::TimedOut: return DownloadOutcome::NoAnswer;
     }
     return std::nullopt;
+}
+
+DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
+                                         const std::string& fileName, const TrailerCheckTexts& texts)
+{
+    return ShowingFailures([&] {
+        const FirmwareImage image = FirmwareImage::Load(fileName);
+        const std::optional<ImageTrailer> trailer = image.Trailer();
+        window.SetLabel(texts.CheckingLabel);
+        const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
+        // A file too short for a trailer names no type or version, so it matches nothing.
+        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
+            ShowError(texts.MismatchMessage);
+            return DownloadOutcome::Mismatch;
+        }
+        ShowWritingStage(window, texts.WritingLabel, false);
+        if (!WritePages(commands, window, image, trailer->BaseAddress))
+            return DownloadOutcome::Cancelled;
+        FinishIgnoringFailure(commands);
+        ShowInfo(DownloadFinishedMessage);
+        return DownloadOutcome::Finished;
+    });
 }

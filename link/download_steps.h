@@ -58,6 +58,10 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
                              const std::function<void()>& betweenRounds,
                              std::optional<uint32_t> limitMs = std::nullopt);
 
+// The between-rounds action of the downloads that open the port anew after an unanswered round
+// (an adapter may have lost the device while it was powered off), then pause.
+std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs);
+
 // Sends one page as its LoadPiece requests, index 0 first. Failures arrive as LinkError.
 void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page);
 
@@ -87,6 +91,20 @@ void FinishIgnoringFailure(BootloaderCommands& commands);
 
 // How a wait that got no answer ends the download; nothing when the bootloader answered.
 std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result);
+
+// The texts of a download that checks the image's trailer against the device.
+struct TrailerCheckTexts {
+    const char* CheckingLabel;
+    const char* MismatchMessage;
+    const char* WritingLabel;
+};
+
+// What follows the bootloader's answer in the downloads that check the image's trailer (244, 252):
+// loads the image, compares the trailer's type and version with the Identify reply, writes the
+// pages with the Cancel button hidden, sends Finish (its failure ignored) and reports. Every
+// message is shown while the window is still up.
+DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
+                                         const std::string& fileName, const TrailerCheckTexts& texts);
 
 extern const char* const DownloadRunningMessage;
 extern const char* const DownloadFinishedMessage;

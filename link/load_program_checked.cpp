@@ -3,7 +3,6 @@
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/download_steps.h"
-#include "link/firmware_image.h"
 #include "link/library_download_parts.h"
 #include "link/library_downloads.h"
 #include "link/rs_link.h"
@@ -12,7 +11,7 @@ const char* const WrongFirmwareVersionMessage = "Неверная версия �
 
 namespace {
 const char* const CheckingFirmwareLabel = "Определение версии прошивки...";
-// An adapter that lost the device while it was powered off may need the port opened anew.
+// Pause between Identify rounds, after the port has been opened anew.
 constexpr uint32_t ReopenPause = 3000;
 // The device restarts into the new firmware after Finish; the port is opened again once it runs.
 constexpr uint32_t RestartPause = 5000;
@@ -38,31 +37,14 @@ DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const
     });
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader252);
-    const auto reopen = [&link] {
-        link.SetActive(true);
-        Sleep(ReopenPause);
-    };
-    if (const auto ended =
-            UnansweredOutcome(WaitForBootloader(commands, window, reopen, options.WaitLimitMs)))
+    const WaitResult wait =
+        WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
+    if (const auto ended = UnansweredOutcome(wait))
         return *ended;
     window.SetLabel("");
     ProcessMessages();
 
-    return ShowingFailures([&] {
-        const FirmwareImage image = FirmwareImage::Load(fileName);
-        const std::optional<ImageTrailer> trailer = image.Trailer();
-        window.SetLabel(CheckingFirmwareLabel);
-        const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
-        // A file too short for a trailer names no type or version, so it matches nothing.
-        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
-            ShowError(WrongFirmwareVersionMessage);
-            return DownloadOutcome::Mismatch;
-        }
-        ShowWritingStage(window, WritingProgramLabel, false);
-        if (!WritePages(commands, window, image, trailer->BaseAddress))
-            return DownloadOutcome::Cancelled;
-        FinishIgnoringFailure(commands);
-        ShowInfo(DownloadFinishedMessage);
-        return DownloadOutcome::Finished;
-    });
+    return WriteTrailerCheckedImage(
+        commands, window, fileName,
+        {CheckingFirmwareLabel, WrongFirmwareVersionMessage, WritingProgramLabel});
 }

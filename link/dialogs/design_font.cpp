@@ -1,5 +1,7 @@
 #include "link/dialogs/design_font.h"
 
+#include <QStringList>
+
 QFont DesignFont(int pixelHeight)
 {
     // The condensed cut keeps the designed texts within their fixed label widths.

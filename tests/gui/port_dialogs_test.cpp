@@ -48,9 +48,16 @@ void ExpectLayout(QDialog& dialog, const QString& title, QSize size, const std::
     EXPECT_EQ(dialog.font().pixelSize(), 11);
     EXPECT_TRUE(QFontMetrics(dialog.font()).inFont(QChar(0x0416))); // a Cyrillic letter
     for (const Placed& c : controls) {
-        EXPECT_EQ(c.Widget->geometry(), c.Geometry)
-            << c.Widget->objectName().toStdString() << c.Text.toStdString();
+        EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Text.toStdString();
         EXPECT_EQ(CaptionOf(c.Widget), c.Text);
+        // Fixed-size labels: the text must fit, or its end is cut off.
+        if (auto* label = qobject_cast<QLabel*>(c.Widget)) {
+            const int wrap = label->wordWrap() ? Qt::TextWordWrap : 0;
+            const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), c.Geometry.size()),
+                                                                   wrap | label->alignment(), c.Text);
+            EXPECT_LE(needed.width(), c.Geometry.width()) << c.Text.toStdString();
+            EXPECT_LE(needed.height(), c.Geometry.height()) << c.Text.toStdString();
+        }
     }
 }
 

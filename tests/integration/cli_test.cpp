@@ -169,6 +169,52 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 0u);
 }
 
+TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        Bytes Image;
+        bool Silent;
+        int ExitCode;
+        std::string Message;
+        uint32_t PageAddress;  // where the image's first page lands; 0 with no page expected
+        Bytes Page;
+    };
+    // 240 and 241 take the whole file as program; 252 reads the trailer: base 0x08000000.
+    const Bytes typed = MakeImage(2 * 256 - 7);
+    const Bytes keepHead = MakeImage(2 * 1536 - 7);
+    Bytes keptPage(keepHead.begin(), keepHead.begin() + 1536);
+    std::fill_n(keptPage.begin(), 6, 0);  // the simulated device's own six bytes
+    const Bytes checked = MakeImage(4096);
+    const Case cases[] = {
+        {{"--variant", "240", "--clock", "7372800", "--type", "0x297", "--check-type"},
+         typed, false, 0, "Загрузка окончена.", 256, Bytes(typed.begin() + 256, typed.end())},
+        {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
+         typed, false, 1, "В устройстве неверный микроконтроллер.", 0, {}},
+        {{"--variant", "241"}, keepHead, false, 0, "Загрузка окончена.", 0, keptPage},
+        {{"--variant", "241", "--wait-seconds", "1"}, keepHead, true, 3, "Загрузчик не ответил за 1 с.", 0, {}},
+        {{"--variant", "252"}, checked, false, 0, "Загрузка окончена.", 0x88000000u,
+         Bytes(checked.begin(), checked.begin() + 4096)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        BootSim device;
+        device.SetSilent(c.Silent);
+        std::vector<std::string> args = {"--device", device.SlavePath()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.push_back(WriteImage(c.Image));
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+        if (c.Page.empty())
+            EXPECT_TRUE(device.FlashCopy().Pages().empty());
+        else
+            EXPECT_EQ(device.FlashPage(c.PageAddress), c.Page);
+    }
+}
+
 TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -180,6 +226,14 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         {"--wait-seconds"},
         {"--speed", "9600", "f.rom"},
         {"a.rom", "b.rom"},
+        {"--variant", "245", "f.rom"},
+        {"--variant", "240", "f.rom"},  // no clock
+        {"--variant", "240", "--clock", "0", "f.rom"},
+        {"--clock", "7372800", "f.rom"},  // the clock is for 240 only
+        {"--variant", "241", "--check-type", "--type", "663", "f.rom"},
+        {"--variant", "240", "--clock", "7372800", "--check-type", "f.rom"},
+        {"--variant", "240", "--clock", "7372800", "--type", "663", "f.rom"},
+        {"--variant", "240", "--clock", "7372800", "--type", "0x10000", "--check-type", "f.rom"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(testing::PrintToString(args));

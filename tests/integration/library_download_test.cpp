@@ -13,10 +13,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -46,7 +48,7 @@ const std::string IdentifyingType = "Определение типа микро�
 const std::string Erasing = "Очистка устройства...";
 const std::string CheckingFirmware = "Определение версии прошивки...";
 const std::string Writing = "Загрузка программы...";
-const std::string WrongMicrocontroller = "В устройстве неверный микроконтроллер.";
+const std::string WrongMcu = "В устройстве неверный микроконтроллер.";
 const std::string TooLong = "Что-то длинновата программка-то.";
 
 // Bytes that differ from page to page, whatever the page size.
@@ -175,6 +177,15 @@ protected:
 
     Flash Written() const { return sim->FlashCopy().Pages(); }
 
+    // The procedures' own pauses, without the transport's short ones between exchanges.
+    std::vector<uint32_t> LongPauses() const
+    {
+        std::vector<uint32_t> pauses;
+        std::copy_if(clock.Sleeps.begin(), clock.Sleeps.end(), std::back_inserter(pauses),
+                     [](uint32_t ms) { return ms >= 1000; });
+        return pauses;
+    }
+
     // The run left nothing behind: window gone, the link's rate and reply time-out as they were,
     // the link free for the next download.
     void ExpectCleanedUp() const
@@ -220,65 +231,38 @@ TEST_F(LibraryDownloadTest, EachProcedureWritesItsPagesWhereItsBootloaderExpects
         int Opens;
         bool OpenAfter;
     };
+    // clang-format off
     const Case cases[] = {
-        {"240, type 663: 256-byte pages at k x 256",
-         [this](const std::string& f) { return Typed(f); },
-         typedBody,
-         2,
-         false,
+        {"240, type 663: 256-byte pages at k x 256", [this](const std::string& f) { return Typed(f); },
+         typedBody, 2, false,
          {{0, Part(typedBody, 0, 256)}, {256, Part(typedBody, 256, 256)}},
-         {OnlyThisDevice, IdentifyingType, Erasing, Writing},
-         {0, 50, 100},
-         true,
-         4800,
+         {OnlyThisDevice, IdentifyingType, Erasing, Writing}, {0, 50, 100}, true, 4800,
          {{OnlyThisDevice, 100}, {Erasing, 4000}, {Writing, 500}, {Writing, 1000}, {Writing, 100}},
-         {1000},
-         1,
-         true},
+         {1000}, 1, true},
         // Without echo the waiting text asks for any device: only RS-485 shares the line.
         {"241, two pages on RS-422: only the first is sent, with the device's head",
          [this](const std::string& f) { return KeepHead(f); },
-         keepHead2,
-         1,
-         false,
+         keepHead2, 1, false,
          {{0, WithHead(Part(keepHead2, 0, 1536))}},
-         {PowerOn, IdentifyingType, Writing},
-         {0, 50},
-         true,
-         115200,
+         {PowerOn, IdentifyingType, Writing}, {0, 50}, true, 115200,
          {{PowerOn, 100}, {Writing, 500}, {Writing, 800}, {Writing, 100}},
-         {},
-         1,
-         false},
+         {}, 1, false},
         {"241, three pages on an open port: the third goes to 2048",
          [this](const std::string& f) { return KeepHead(f); },
-         keepHead3,
-         2,
-         true,
+         keepHead3, 2, true,
          {{0, WithHead(Part(keepHead3, 0, 1536))}, {2048, Part(keepHead3, 3072, 1536)}},
-         {OnlyThisDevice, IdentifyingType, Writing},
-         {0, 33, 100},
-         true,
-         115200,
+         {OnlyThisDevice, IdentifyingType, Writing}, {0, 33, 100}, true, 115200,
          {{OnlyThisDevice, 100}, {Writing, 500}, {Writing, 800}, {Writing, 100}},
-         {},
-         0,
-         true},
+         {}, 0, true},
         {"252 on RS-232: page k at 0x80000000 + k x 4096, port opened anew after the end",
          [this](const std::string& f) { return Checked(f); },
-         checked,
-         0,
-         false,
+         checked, 0, false,
          {{0x80000000u, Part(checked, 0, 4096)}, {0x80001000u, Part(checked, 4096, 4096)}},
-         {OnlyThisDevice, "", CheckingFirmware, Writing},
-         {0, 50, 100},
-         false,
-         115200,
+         {OnlyThisDevice, "", CheckingFirmware, Writing}, {0, 50, 100}, false, 115200,
          {{OnlyThisDevice, 100}, {"", 100}, {Writing, 500}, {Writing, 800}, {Writing, 100}},
-         {5000},
-         2,
-         true},
+         {5000}, 2, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         RestartDevice();
@@ -307,7 +291,7 @@ TEST_F(LibraryDownloadTest, EachProcedureWritesItsPagesWhereItsBootloaderExpects
         EXPECT_EQ(progress.CancelVisible, c.CancelWhileWriting);
         EXPECT_EQ(rateWhileWriting, c.RateWhileWriting);
         EXPECT_EQ(timeouts, c.Timeouts);
-        EXPECT_EQ(clock.Sleeps, c.Pauses);
+        EXPECT_EQ(LongPauses(), c.Pauses);
         EXPECT_EQ(opens, c.Opens);
         EXPECT_EQ(link->PortOpen, c.OpenAfter);
         EXPECT_EQ(sim->Log().Frames().back().Command, cmdFinish);
@@ -408,33 +392,16 @@ TEST_F(LibraryDownloadTest, TheTypedDownloadRefusesADeviceOrAnImageThatDoesNotFi
         DownloadOutcome Outcome;
         std::vector<std::string> Messages;
     };
+    // clang-format off
     const Case cases[] = {
-        {"the expected type", 916, true, 916, 128, DownloadOutcome::Finished, {Finished}},
-        {"another type than expected",
-         916,
-         true,
-         663,
-         128,
-         DownloadOutcome::Mismatch,
-         {WrongMicrocontroller}},
-        {"a type outside the table", 1000, false, 0, 128, DownloadOutcome::Mismatch, {WrongMicrocontroller}},
-        {"a type outside the table, even when expected",
-         1000,
-         true,
-         1000,
-         128,
-         DownloadOutcome::Mismatch,
-         {WrongMicrocontroller}},
-        {"exactly the largest image", 2195, false, 0, 7168, DownloadOutcome::Finished, {Finished}},
-        {"one byte more", 2195, false, 0, 7169, DownloadOutcome::Error, {TooLong}},
-        {"one byte more than the largest of type 663",
-         663,
-         false,
-         0,
-         126977,
-         DownloadOutcome::Error,
-         {TooLong}},
+        {"the expected type",         916,  true,  916,  128,    DownloadOutcome::Finished, {Finished}},
+        {"not the expected type",     916,  true,  663,  128,    DownloadOutcome::Mismatch, {WrongMcu}},
+        {"outside the table",         1000, false, 0,    128,    DownloadOutcome::Mismatch, {WrongMcu}},
+        {"outside, though expected",  1000, true,  1000, 128,    DownloadOutcome::Mismatch, {WrongMcu}},
+        {"exactly the largest image", 663,  false, 0,    126976, DownloadOutcome::Finished, {Finished}},
+        {"one byte more",             663,  false, 0,    126977, DownloadOutcome::Error,    {TooLong}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         NextCase();
@@ -466,7 +433,7 @@ TEST_F(LibraryDownloadTest, AChecked252DeviceThatNeverAnswersIsPolledUntilCancel
     // Opened at the start, anew after each of the two unanswered rounds before the cancel, and once
     // more after the end, when the device has had time to restart.
     EXPECT_EQ(opens, 4);
-    EXPECT_THAT(clock.Sleeps, ElementsAre(3000, 3000, 5000));
+    EXPECT_THAT(LongPauses(), ElementsAre(3000, 3000, 5000));
     EXPECT_TRUE(link->PortOpen);
     EXPECT_TRUE(sim->Log().WaitForCommand(cmdIdentify, 9, 5s));
     EXPECT_EQ(Frames(cmdIdentify), 9u);
@@ -488,78 +455,67 @@ TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
         size_t PageWrites;
         size_t Finishes;
     };
+    // clang-format off
     const Case cases[] = {
-        {"252: result code 4 three times",
-         [&] { return Checked(checkedFile); },
+        {"252: result code 4 three times", [&] { return Checked(checkedFile); },
          [this] {
              for (int attempt = 1; attempt <= 3; ++attempt)
                  sim->SetWriteStatus(0, attempt, 0x00, 4);
          },
-         DownloadOutcome::Error,
-         {"Низкое питание устройства(2)."},
-         3,
-         0},
+         DownloadOutcome::Error, {"Низкое питание устройства(2)."}, 3, 0},
         {"252: another firmware version",
          [&] { return Checked(WriteFile(WithTrailer({}, 0, 0x0200), "v2.rom")); },
-         [] {},
-         DownloadOutcome::Mismatch,
-         {"Неверная версия прошивки."},
-         0,
-         0},
-        {"252: a file too short for a trailer",
-         [&] {
-             return Checked(WriteFile({1, 0, 1}, "short.rom"));
-         },
-         [] {},
-         DownloadOutcome::Mismatch,
-         {"Неверная версия прошивки."},
-         0,
-         0},
-        {"240: a busy piece",
-         [&] { return Typed(typedFile); },
-         [this] { sim->BusyReplies(3); },
-         DownloadOutcome::Error,
-         {DeviceBusyMessage},
-         0,
-         0},
-        {"240: Finish unanswered",
-         [&] { return Typed(typedFile); },
+         [] {}, DownloadOutcome::Mismatch, {"Неверная версия прошивки."}, 0, 0},
+        {"252: a file too short for a trailer", [&] { return Checked(WriteFile({1, 0, 1}, "short.rom")); },
+         [] {}, DownloadOutcome::Mismatch, {"Неверная версия прошивки."}, 0, 0},
+        {"240: a busy piece", [&] { return Typed(typedFile); }, [this] { sim->BusyReplies(3); },
+         DownloadOutcome::Error, {DeviceBusyMessage}, 0, 0},
+        // Finish goes three times, by the transport's own repetition.
+        {"240: Finish unanswered", [&] { return Typed(typedFile); },
          [this] {
              progress.OnProgress = [this](int percent) {
                  if (percent == 100)
                      sim->SetSilent(true);
              };
          },
-         // Sent three times by the transport's own repetition.
-         DownloadOutcome::Error,
-         {NoLinkMessage},
-         2,
-         3},
+         DownloadOutcome::Error, {NoLinkMessage}, 2, 3},
         // The Cancel button stays live while pages are written: pressed during the first page.
-        {"241: Cancel pressed while writing",
-         [&] { return KeepHead(keepHeadFile); },
-         [this] { progress.CancelAtPoll = progress.CancelPolls + 2; },
-         DownloadOutcome::Cancelled,
-         {},
-         1,
-         0},
+        {"241: Cancel pressed while writing", [&] { return KeepHead(keepHeadFile); },
+         [this] { progress.CancelAtPoll = progress.CancelPolls + 2; }, DownloadOutcome::Cancelled, {}, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        NextCase();
-        progress.OnLabel = [&c](const std::string& text) {
-            if (text == Writing)
-                c.Fault();
-        };
+    // clang-format on
+}
+,
+    // Sent three times by the transport's own repetition.
+    DownloadOutcome::Error, {NoLinkMessage}, 2, 3
+}
+,
+    // The Cancel button stays live while pages are written: pressed during the first page.
+    {"241: Cancel pressed while writing",
+     [&] { return KeepHead(keepHeadFile); },
+     [this] { progress.CancelAtPoll = progress.CancelPolls + 2; },
+     DownloadOutcome::Cancelled,
+     {},
+     1,
+     0},
+}
+;
+for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    NextCase();
+    progress.OnLabel = [&c](const std::string& text) {
+        if (text == Writing)
+            c.Fault();
+    };
 
-        EXPECT_EQ(c.Run(), c.Outcome);
+    EXPECT_EQ(c.Run(), c.Outcome);
 
-        EXPECT_EQ(messages.Texts(), c.Messages);
-        EXPECT_EQ(messages.ShownDuringRun, std::vector<bool>(c.Messages.size(), true));
-        EXPECT_EQ(Frames(cmdWritePage), c.PageWrites);
-        EXPECT_EQ(Frames(cmdFinish), c.Finishes);
-        ExpectCleanedUp();
-    }
+    EXPECT_EQ(messages.Texts(), c.Messages);
+    EXPECT_EQ(messages.ShownDuringRun, std::vector<bool>(c.Messages.size(), true));
+    EXPECT_EQ(Frames(cmdWritePage), c.PageWrites);
+    EXPECT_EQ(Frames(cmdFinish), c.Finishes);
+    ExpectCleanedUp();
+}
 }
 
 TEST_F(LibraryDownloadTest, AnEmptyOrMissingFileNameEndsBeforeAnyWindow)

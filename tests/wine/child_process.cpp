@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
 #include <system_error>
 
 namespace {
+
+[[noreturn]] void Fail(int error, const std::string& what)
+{
+    throw std::system_error(error, std::generic_category(), what);
+}
 
 std::vector<char*> CStrings(const std::vector<std::string>& strings)
 {
@@ -39,28 +43,6 @@ bool Drain(int fd, std::string& out)
     }
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment, int outputFd)
 {
     posix_spawn_file_actions_t actions;
@@ -80,54 +62,86 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        throw std::system_error(error, std::generic_category(), "posix_spawnp " + args.at(0));
+        Fail(error, "posix_spawnp " + args.at(0));
     return pid;
 }
 
 }  // namespace
 
-ChildResult RunChild(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                     std::chrono::milliseconds limit)
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe2");
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
-    const pid_t pid = Spawn(args, environment, writeEnd.Get());
-    writeEnd.Reset();
-    // Its exit is an event to poll for beside the output. Through syscall(): glibc 2.36's
-    // <sys/pidfd.h> lacks the C linkage that C++ needs.
-    Fd exited(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    if (exited.Get() < 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        throw std::system_error(errno, std::generic_category(), "pidfd_open");
+        Fail(errno, "pipe2");
+    output_ = ends[0];
+    try {
+        pid_ = Spawn(args, environment, ends[1]);
+    } catch (...) {
+        close(ends[0]);
+        close(ends[1]);
+        throw;
     }
+    close(ends[1]);
+    // Its end is an event to poll for beside the output. Through syscall(): glibc 2.36's
+    // <sys/pidfd.h> lacks the C linkage that C++ needs.
+    exited_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (exited_ < 0) {
+        const int error = errno;
+        Release();
+        Fail(error, "pidfd_open");
+    }
+}
 
+ChildProcess::~ChildProcess() { Release(); }
+
+void ChildProcess::Release()
+{
+    if (pid_ > 0) {
+        kill(-pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    for (int* fd : {&output_, &exited_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+void ChildProcess::Interrupt()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGINT);
+}
+
+ChildResult ChildProcess::Wait(std::chrono::milliseconds limit)
+{
     ChildResult result;
+    if (pid_ <= 0)
+        return result;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool outputOpen = true;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.TimedOut = true;
-            kill(-pid, SIGKILL);
+            kill(-pid_, SIGKILL);
             break;
         }
-        pollfd entries[2] = {{exited.Get(), POLLIN, 0}, {outputOpen ? readEnd.Get() : -1, POLLIN, 0}};
-        const int ready = poll(entries, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR)
-            throw std::system_error(errno, std::generic_category(), "poll");
+        pollfd entries[2] = {{exited_, POLLIN, 0}, {outputOpen ? output_ : -1, POLLIN, 0}};
+        if (poll(entries, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            Fail(errno, "poll");
         if (entries[1].revents)
-            outputOpen = Drain(readEnd.Get(), result.Output);
+            outputOpen = Drain(output_, result.Output);
         if (entries[0].revents)
             break;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    Drain(readEnd.Get(), result.Output);
+    pid_ = -1;
+    Drain(output_, result.Output);
     if (!result.TimedOut && WIFEXITED(status))
         result.ExitCode = WEXITSTATUS(status);
     return result;

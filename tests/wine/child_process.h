@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct ChildResult {
@@ -10,8 +11,26 @@ struct ChildResult {
     std::string Output;  // standard output and standard error as they came
 };
 
-// Runs a program (looked up in PATH) with this environment, standard input empty, and waits until
-// it ends or the limit passes; then it is killed with its process group. Output that helpers of
-// the program keep writing after it has ended is not waited for.
-ChildResult RunChild(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                     std::chrono::milliseconds limit);
+// A program (looked up in PATH) run with this environment and an empty standard input, in a
+// process group of its own. If it is still running when the object goes, it is killed.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // SIGINT to the program, as Ctrl+C in its terminal would send.
+    void Interrupt();
+    // Waits until the program ends or the limit passes; then the group is killed. Output that
+    // helpers of the program keep writing after it has ended is not waited for.
+    ChildResult Wait(std::chrono::milliseconds limit);
+
+private:
+    // Kills the program if it still runs and closes what the object holds.
+    void Release();
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    int exited_ = -1;  // pidfd: readable once the program has ended
+};

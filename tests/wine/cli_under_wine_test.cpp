@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,7 +58,7 @@ protected:
         return WinePrefix::WindowsPath(path);
     }
 
-    ChildResult Run(const std::vector<std::string>& args) { return prefix_.RunCli(args, RunLimit); }
+    ChildResult Run(const std::vector<std::string>& args) { return prefix_.StartCli(args)->Wait(RunLimit); }
 
     WinePrefix prefix_;
     TempFolder folder_;
@@ -76,7 +77,9 @@ TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     EXPECT_NE(run.Output.find("COM12: \\\\?\\COM12"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
-    EXPECT_EQ(sim.ReadFlash(BaseAddress, rom.size()), rom);
+    const std::vector<uint8_t> flash = sim.ReadFlash(BaseAddress, rom.size());
+    EXPECT_TRUE(flash == rom) << "flash differs from the image at offset "
+                              << std::mismatch(flash.begin(), flash.end(), rom.begin()).first - flash.begin();
 }
 
 TEST_F(CliUnderWine, FailedPageWriteStatusEndsWithItsMessage)
@@ -110,6 +113,23 @@ TEST_F(CliUnderWine, DeviceThatNeverAnswersEndsWhenTheWaitRunsOut)
     EXPECT_EQ(run.ExitCode, 3) << run.Output;
     EXPECT_NE(run.Output.find("Загрузчик не ответил за 1 с."), std::string::npos) << run.Output;
     EXPECT_GE(sim.Log().Count(cmdIdentify), 1u);
+}
+
+// Ctrl+C reaches a Windows console program as a control event: the wait ends through the
+// download's clean-up and the tool reports the cancellation in its exit code.
+TEST_F(CliUnderWine, CtrlCEndsTheWaitAsCancelled)
+{
+    BootSim sim;
+    sim.SetSilent(true);
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    const auto cli = prefix_.StartCli({"--port", "2", WriteRom(RomImage(1))});
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, RunLimit)) << cli->Wait(0s).Output;
+
+    cli->Interrupt();
+    const ChildResult run = cli->Wait(RunLimit);
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 130) << run.Output;
 }
 
 // Only the numbers a test points at a device are found by the port scan; COM1 in particular, the

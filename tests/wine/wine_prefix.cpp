@@ -36,7 +36,7 @@ WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& devi
     return PortLink(run_ / "ports" / ("com" + std::to_string(portNumber)), device);
 }
 
-ChildResult WinePrefix::RunCli(const std::vector<std::string>& args, std::chrono::milliseconds limit) const
+std::unique_ptr<ChildProcess> WinePrefix::StartCli(const std::vector<std::string>& args) const
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -49,7 +49,7 @@ ChildResult WinePrefix::RunCli(const std::vector<std::string>& args, std::chrono
     environment.push_back("WINEDEBUG=-all");
     std::vector<std::string> command{"wine", cli_};
     command.insert(command.end(), args.begin(), args.end());
-    return RunChild(command, environment, limit);
+    return std::make_unique<ChildProcess>(command, environment);
 }
 
 std::string WinePrefix::WindowsPath(const std::filesystem::path& path)

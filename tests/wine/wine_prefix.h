@@ -2,12 +2,12 @@
 
 #include "tests/wine/child_process.h"
 
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-// The Wine prefix that the wine_prefix_setup test made for this run (tests/wine/wine-prefix), and
+// The Wine prefix that the test wine_prefix_setup made for this run (tests/wine/wine-prefix), and
 // the Windows build's armloader-cli.exe run in it.
 class WinePrefix {
 public:
@@ -30,7 +30,8 @@ public:
     };
     PortLink MapPort(int portNumber, const std::string& device) const;
 
-    ChildResult RunCli(const std::vector<std::string>& args, std::chrono::milliseconds limit) const;
+    // armloader-cli.exe with these arguments, started in the prefix.
+    std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& args) const;
 
     // The name under which a Windows program sees a file of this machine (drive Z: is /).
     static std::string WindowsPath(const std::filesystem::path& path);
