@@ -36,6 +36,7 @@ void BootloaderCommands::Identify()
 {
     link_.ReplyTimeout = IdentifyTimeout;
     link_.SendCommand(variant_.Address, static_cast<uint8_t>(BootCommand::Identify));
+    NeedReply(variant_.IdentifyFields);
 }
 
 void BootloaderCommands::Erase()

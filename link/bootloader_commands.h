@@ -20,6 +20,7 @@ enum class BootCommand : uint8_t {
 // What sets one bootloader apart from the others. They share the command codes.
 struct BootloaderVariant {
     uint8_t Address;             // the device address it answers to
+    int IdentifyFields;          // bytes of identification that its Identify reply carries
     uint32_t BaudRate;           // 0: computed from the device clock
     uint32_t PageSize;           // 0: from the device type
     uint32_t PieceSize;          // 0: from the device type
@@ -36,11 +37,12 @@ struct BootloaderVariant {
 
 // clang-format off
 inline constexpr BootloaderVariant Bootloaders[] = {
-    // addr baud  page  piece bytes base  offset      step  write finish       status tries code 4
-    {244, 19200,  2048, 32,  4, true,  0,           2048, 800,  std::nullopt, true,  3, "Сбой при записи(2)."},
-    {240, 0,      0,    0,   3, false, 0,           0,    1000, 100,          false, 1, nullptr},
-    {241, 115200, 1536, 128, 3, false, 0,           1024, 800,  100,          false, 1, nullptr},
-    {252, 115200, 4096, 32,  4, true,  0x80000000u, 4096, 800,  100,          true,  3,
+    // addr id baud    page  piece bytes base   offset       step  write finish        status tries code 4
+    {244,  3,  19200,  2048, 32,  4,    true,  0,           2048, 800,  std::nullopt, true,  3,
+     "Сбой при записи(2)."},
+    {240,  3,  0,      0,    0,   3,    false, 0,           0,    1000, 100,          false, 1, nullptr},
+    {241,  12, 115200, 1536, 128, 3,    false, 0,           1024, 800,  100,          false, 1, nullptr},
+    {252,  3,  115200, 4096, 32,  4,    true,  0x80000000u, 4096, 800,  100,          true,  3,
      "Низкое питание устройства(2)."},
 };
 // clang-format on
@@ -77,6 +79,8 @@ public:
     uint32_t PieceSize;
     uint32_t PiecesPerPage() const { return PageSize / PieceSize; }
 
+    // An Identify counts as answered only with a reply that carries the variant's identification:
+    // anything shorter (the request's own echo arriving late, for one) fails as an exchange error.
     void Identify();
     void Erase();
     // Sends the piece with this index: its position in the page, counted in pieces.

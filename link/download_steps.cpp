@@ -28,6 +28,16 @@ DownloadGuard::~DownloadGuard()
         link_->DownloadActive = false;
 }
 
+DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>& download)
+{
+    DownloadGuard guard(link);
+    if (guard.Refused()) {
+        ShowError(DownloadRunningMessage);
+        return DownloadOutcome::Refused;
+    }
+    return download();
+}
+
 DownloadScope::DownloadScope(const std::string& label, std::function<void()> cleanUp)
     : window_(CreateProgressWindow()), cleanUp_(std::move(cleanUp))
 {

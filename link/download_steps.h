@@ -31,6 +31,10 @@ private:
     TZr_RS* link_;
 };
 
+// Runs a download with the link held for it; while another download holds the link, says so and
+// refuses instead.
+DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>& download);
+
 // Window set-up and the one clean-up: creates and shows the progress window with the cancel
 // button and the label and without the gauge; when it goes out of scope, on whatever way out,
 // destroys the window and then runs the download's own clean-up. Messages shown before that

@@ -1,6 +1,7 @@
 #include "link/library_download_parts.h"
 
 #include "common/messages.h"
+#include "link/download_steps.h"
 #include "link/firmware_image.h"
 #include "link/rs_link.h"
 
@@ -28,6 +29,13 @@ void SavedLinkSettings::Restore()
 std::string PowerOnLabel(const TZr_RS& link)
 {
     return link.PortType == 2 ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+}
+
+std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName)
+{
+    if (FileTest(fileName))
+        return std::nullopt;
+    return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
 }
 
 std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName)

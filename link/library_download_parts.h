@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/download_outcome.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ private:
 
 // The waiting text: on an RS-485 line every powered device would answer, so only one may be on.
 std::string PowerOnLabel(const TZr_RS& link);
+
+// The file test, as it ends a download: nothing when the file is there.
+std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName);
 
 // Reads the image before the device is contacted; an unreadable file is shown and gives nothing.
 std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName);

@@ -36,7 +36,6 @@ DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName,
 // even. Nothing for a clock that gives no rate a port could run.
 std::optional<uint32_t> TypedBaudRate(double clockHz);
 
-extern const char* const RateRefusedMessage;
 extern const char* const WrongMicrocontrollerMessage;
 extern const char* const ImageTooLongMessage;
 extern const char* const WrongFirmwareVersionMessage;

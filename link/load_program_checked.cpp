@@ -1,5 +1,4 @@
 #include "common/clock.h"
-#include "common/messages.h"
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/download_steps.h"
@@ -15,17 +14,11 @@ const char* const CheckingFirmwareLabel = "Определение версии �
 constexpr uint32_t ReopenPause = 3000;
 // The device restarts into the new firmware after Finish; the port is opened again once it runs.
 constexpr uint32_t RestartPause = 5000;
-}  // namespace
 
-DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    DownloadGuard guard(link);
-    if (guard.Refused()) {
-        ShowError(DownloadRunningMessage);
-        return DownloadOutcome::Refused;
-    }
-    if (!FileTest(fileName))
-        return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
+    if (const auto ended = FailedFileTest(fileName))
+        return *ended;
     SavedLinkSettings saved(link);
     link.SetBaudRate(Bootloader252.BaudRate);
     link.SetActive(true);
@@ -47,4 +40,10 @@ DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const
     return WriteTrailerCheckedImage(
         commands, window, fileName,
         {CheckingFirmwareLabel, WrongFirmwareVersionMessage, WritingProgramLabel});
+}
+}  // namespace
+
+DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    return RunGuarded(link, [&] { return Download(link, fileName, options); });
 }

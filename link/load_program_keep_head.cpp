@@ -9,17 +9,11 @@
 namespace {
 // This bootloader never receives the image's second page.
 constexpr uint32_t KeptPage = 1;
-}  // namespace
 
-DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    DownloadGuard guard(link);
-    if (guard.Refused()) {
-        ShowError(DownloadRunningMessage);
-        return DownloadOutcome::Refused;
-    }
-    if (!FileTest(fileName))
-        return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
+    if (const auto ended = FailedFileTest(fileName))
+        return *ended;
     SavedLinkSettings saved(link);
     link.SetBaudRate(Bootloader241.BaudRate);
     // Through a closed port the bootloader would never be heard and the wait would never end.
@@ -54,4 +48,10 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
         ShowInfo(DownloadFinishedMessage);
         return DownloadOutcome::Finished;
     });
+}
+}  // namespace
+
+DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    return RunGuarded(link, [&] { return Download(link, fileName, options); });
 }

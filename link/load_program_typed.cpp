@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 
-const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
 const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
 
@@ -22,28 +21,10 @@ constexpr uint32_t AfterErasePause = 1000;
 // The bootloader's clock divider is set for 4800 baud at this clock.
 constexpr double ReferenceClockHz = 7372800.0;
 constexpr double ReferenceBaudRate = 4800.0;
-}  // namespace
 
-std::optional<uint32_t> TypedBaudRate(double clockHz)
+DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
+                         uint16_t expectedType, const DownloadOptions& options)
 {
-    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
-    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
-    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
-        return std::nullopt;
-    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
-    if (rate == 0)
-        return std::nullopt;
-    return rate;
-}
-
-DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
-                              uint16_t expectedType, const DownloadOptions& options)
-{
-    DownloadGuard guard(link);
-    if (guard.Refused()) {
-        ShowError(DownloadRunningMessage);
-        return DownloadOutcome::Refused;
-    }
     link.SetActive(true);
     SavedLinkSettings saved(link);
     const std::optional<uint32_t> rate = TypedBaudRate(clockHz);
@@ -55,9 +36,9 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
         ShowError(RateRefusedMessage);
         return DownloadOutcome::Error;
     }
-    if (!FileTest(fileName)) {
+    if (const auto ended = FailedFileTest(fileName)) {
         saved.RestoreBaudRate();
-        return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
+        return *ended;
     }
     std::optional<FirmwareImage> image = LoadImageShowingError(fileName);
     if (!image) {
@@ -97,4 +78,24 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
         ShowInfo(DownloadFinishedMessage);
         return DownloadOutcome::Finished;
     });
+}
+}  // namespace
+
+std::optional<uint32_t> TypedBaudRate(double clockHz)
+{
+    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
+    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
+    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
+    if (rate == 0)
+        return std::nullopt;
+    return rate;
+}
+
+DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
+                              uint16_t expectedType, const DownloadOptions& options)
+{
+    return RunGuarded(link,
+                      [&] { return Download(link, fileName, checkType, clockHz, expectedType, options); });
 }

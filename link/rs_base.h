@@ -60,3 +60,5 @@ private:
 
 // Shown when none of COM1..COM32 can be opened.
 extern const char* const NoFreePortMessage;
+// Shown when the port does not run at a rate asked of it.
+extern const char* const RateRefusedMessage;

@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
 const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
 
+namespace {
 // "COM12" -> 12; nothing for an empty or foreign entry, so the port number stays as it was.
 std::optional<int32_t> PortNumberOf(const std::string& entry)
 {

@@ -1,6 +1,5 @@
 #include "app/core/download_command.h"
 
-#include "common/messages.h"
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/download_steps.h"
@@ -14,15 +13,9 @@ const char* const TypeMismatchMessage = "Тип МК не совпадает с 
 namespace {
 // Pause between Identify rounds, after the port has been opened anew.
 constexpr uint32_t ReopenPause = 300;
-}  // namespace
 
-DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    DownloadGuard guard(link);
-    if (guard.Refused()) {
-        ShowError(DownloadRunningMessage);
-        return DownloadOutcome::Refused;
-    }
     BootloaderCommands commands(link, Bootloader244);
     link.SetActive(true);
     link.SetBaudRate(Bootloader244.BaudRate);
@@ -38,4 +31,10 @@ DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, cons
 
     return WriteTrailerCheckedImage(commands, window, fileName,
                                     {CheckingVersionLabel, TypeMismatchMessage, WritingFirmwareLabel});
+}
+}  // namespace
+
+DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    return RunGuarded(link, [&] { return Download(link, fileName, options); });
 }

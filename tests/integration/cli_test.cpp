@@ -186,6 +186,7 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
     Bytes keptPage(keepHead.begin(), keepHead.begin() + 1536);
     std::fill_n(keptPage.begin(), 6, 0);  // the simulated device's own six bytes
     const Bytes checked = MakeImage(4096);
+    // clang-format off
     const Case cases[] = {
         {{"--variant", "240", "--clock", "7372800", "--type", "0x297", "--check-type"},
          typed, false, 0, "Загрузка окончена.", 256, Bytes(typed.begin() + 256, typed.end())},
@@ -196,6 +197,7 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
         {{"--variant", "252"}, checked, false, 0, "Загрузка окончена.", 0x88000000u,
          Bytes(checked.begin(), checked.begin() + 4096)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
         BootSim device;

@@ -7,6 +7,7 @@
 #include "platform/port_names.h"
 #include "sim/boot_sim.h"
 #include "tests/support/counting_serial_device.h"
+#include "tests/support/rom_trailer.h"
 #include "tests/support/scripted_progress.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/watching_messages.h"
@@ -63,13 +64,7 @@ Bytes MakeBody(size_t size)
 // The body followed by the trailer that the 252 procedure compares: type 1, version 0x0100.
 Bytes WithTrailer(Bytes body, uint32_t baseAddress, uint16_t version = 0x0100)
 {
-    const Bytes trailer = {1,
-                           static_cast<uint8_t>(version),
-                           static_cast<uint8_t>(version >> 8),
-                           static_cast<uint8_t>(baseAddress),
-                           static_cast<uint8_t>(baseAddress >> 8),
-                           static_cast<uint8_t>(baseAddress >> 16),
-                           static_cast<uint8_t>(baseAddress >> 24)};
+    const Bytes trailer = RomTrailer(1, version, baseAddress);
     body.insert(body.end(), trailer.begin(), trailer.end());
     return body;
 }
@@ -484,38 +479,22 @@ TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
          [this] { progress.CancelAtPoll = progress.CancelPolls + 2; }, DownloadOutcome::Cancelled, {}, 1, 0},
     };
     // clang-format on
-}
-,
-    // Sent three times by the transport's own repetition.
-    DownloadOutcome::Error, {NoLinkMessage}, 2, 3
-}
-,
-    // The Cancel button stays live while pages are written: pressed during the first page.
-    {"241: Cancel pressed while writing",
-     [&] { return KeepHead(keepHeadFile); },
-     [this] { progress.CancelAtPoll = progress.CancelPolls + 2; },
-     DownloadOutcome::Cancelled,
-     {},
-     1,
-     0},
-}
-;
-for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    NextCase();
-    progress.OnLabel = [&c](const std::string& text) {
-        if (text == Writing)
-            c.Fault();
-    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        NextCase();
+        progress.OnLabel = [&c](const std::string& text) {
+            if (text == Writing)
+                c.Fault();
+        };
 
-    EXPECT_EQ(c.Run(), c.Outcome);
+        EXPECT_EQ(c.Run(), c.Outcome);
 
-    EXPECT_EQ(messages.Texts(), c.Messages);
-    EXPECT_EQ(messages.ShownDuringRun, std::vector<bool>(c.Messages.size(), true));
-    EXPECT_EQ(Frames(cmdWritePage), c.PageWrites);
-    EXPECT_EQ(Frames(cmdFinish), c.Finishes);
-    ExpectCleanedUp();
-}
+        EXPECT_EQ(messages.Texts(), c.Messages);
+        EXPECT_EQ(messages.ShownDuringRun, std::vector<bool>(c.Messages.size(), true));
+        EXPECT_EQ(Frames(cmdWritePage), c.PageWrites);
+        EXPECT_EQ(Frames(cmdFinish), c.Finishes);
+        ExpectCleanedUp();
+    }
 }
 
 TEST_F(LibraryDownloadTest, AnEmptyOrMissingFileNameEndsBeforeAnyWindow)

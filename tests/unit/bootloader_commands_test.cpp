@@ -8,7 +8,6 @@
 #include <string>
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -181,19 +180,39 @@ TEST_F(BootloaderCommandsTest, WritePageRetriesByVariantAndReadsNoMoreThanTheRep
     }
 }
 
-TEST_F(BootloaderCommandsTest, IdentifyReadersTakeTheirFieldsAndRefuseAShortReply)
+TEST_F(BootloaderCommandsTest, OnlyAReplyWithTheIdentificationAnswersIdentify)
+{
+    struct Case {
+        const char* What;
+        const BootloaderVariant& Variant;
+        Bytes Reply;  // the whole frame
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"244", Bootloader244, ReplyFrom(244, {0x07, 0x34, 0x12}), ""},
+        {"244 short", Bootloader244, ReplyFrom(244, {0x07, 0x34}), ShortReplyMessage},
+        // A late echo passes the transport's tests as a reply without payload.
+        {"244 echo", Bootloader244, Request(244, BootCommand::Identify, {}), ShortReplyMessage},
+        {"241", Bootloader241, ReplyFrom(241, Bytes(12, 0xA5)), ""},
+        {"241 short", Bootloader241, ReplyFrom(241, Bytes(11, 0xA5)), ShortReplyMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        BootloaderCommands commands(*link, c.Variant);
+        line.Responses.push_back(ScriptedSerial::Bytes(c.Reply));
+        EXPECT_EQ(FailureOf([&] { commands.Identify(); }), c.Message);
+        EXPECT_EQ(link->ReplyTimeout, 100);
+    }
+}
+
+TEST_F(BootloaderCommandsTest, EachVariantReadsItsOwnIdentification)
 {
     BootloaderCommands at244(*link, Bootloader244);
     Answer(244, {0x07, 0x34, 0x12});
     at244.Identify();
-    EXPECT_EQ(link->ReplyTimeout, 100);
     const BootloaderCommands::TypeVersion tv = at244.ReadTypeVersion();
     EXPECT_EQ(tv.McuType, 0x07);
     EXPECT_EQ(tv.Version, 0x1234);
-
-    Answer(244, {0x07, 0x34});
-    at244.Identify();
-    EXPECT_EQ(FailureOf([&] { at244.ReadTypeVersion(); }), ShortReplyMessage);
 
     BootloaderCommands at240(*link, Bootloader240);
     Answer(240, {0xEE, 0x97, 0x02});
@@ -204,9 +223,6 @@ TEST_F(BootloaderCommandsTest, IdentifyReadersTakeTheirFieldsAndRefuseAShortRepl
     Answer(241, {0, 1, 2, 3, 4, 5, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5});
     at241.Identify();
     EXPECT_THAT(at241.ReadDeviceHead(), ElementsAre(0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5));
-    Answer(241, {0, 1, 2, 3, 4, 5, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4});
-    at241.Identify();
-    EXPECT_EQ(FailureOf([&] { at241.ReadDeviceHead(); }), ShortReplyMessage);
 }
 
 TEST_F(BootloaderCommandsTest, FinishKeepsTheLastTimeoutOnlyAt244)

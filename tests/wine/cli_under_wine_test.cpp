@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
 
@@ -21,8 +22,6 @@ constexpr uint8_t McuType = 1;         // what bootsim's Identify tells by defau
 constexpr uint16_t Version = 0x0100;
 constexpr uint32_t BaseAddress = 0x08004000;
 constexpr size_t PageSize = 2048;
-constexpr uint8_t cmdIdentify = 1;
-constexpr uint8_t cmdWritePage = 20;
 // Far below the test's time-out; a run that hangs is killed and reported.
 constexpr auto RunLimit = 40s;
 
@@ -32,14 +31,8 @@ std::vector<uint8_t> RomImage(size_t pages)
     std::vector<uint8_t> rom(pages * PageSize);
     for (size_t i = 0; i < rom.size(); ++i)
         rom[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    const uint8_t trailer[] = {McuType,
-                               static_cast<uint8_t>(Version),
-                               static_cast<uint8_t>(Version >> 8),
-                               static_cast<uint8_t>(BaseAddress),
-                               static_cast<uint8_t>(BaseAddress >> 8),
-                               static_cast<uint8_t>(BaseAddress >> 16),
-                               static_cast<uint8_t>(BaseAddress >> 24)};
-    std::copy(std::begin(trailer), std::end(trailer), rom.end() - std::size(trailer));
+    const std::vector<uint8_t> trailer = RomTrailer(McuType, Version, BaseAddress);
+    std::copy(trailer.begin(), trailer.end(), rom.end() - trailer.size());
     return rom;
 }
 
