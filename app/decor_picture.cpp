@@ -67,7 +67,7 @@ void DrawChip(QPainter& p, const QRectF& body)
     p.setPen(Qt::white);
     p.drawText(body, Qt::AlignCenter, "ARM");
 }
-}  // namespace
+} // namespace
 
 QPixmap DecorPicture()
 {

@@ -46,7 +46,7 @@ QString WrappablePath(const std::string& path)
     text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     return text;
 }
-}  // namespace
+} // namespace
 
 TMainForm::TMainForm(TMainFormOptions options)
     : JustOne1(options.InstanceName, options.LockFolder), options_(std::move(options))
@@ -69,7 +69,7 @@ TMainForm::TMainForm(TMainFormOptions options)
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setNameFilter(QStringLiteral("Файлы прошивок (*.rom)"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);  // an existing file in an existing folder
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile); // an existing file in an existing folder
     OpenDialog1->setOption(QFileDialog::ReadOnly);
     OpenDialog1->setSizeGripEnabled(true);
 

@@ -13,9 +13,9 @@ class TMIniFile;
 
 // Where the main window keeps its state. The defaults are the program's; tests name their own.
 struct TMainFormOptions {
-    std::string SettingsFile;                         // empty: beside the executable
-    std::string InstanceName = ExecutableFileName();  // the single-instance guard's name
-    std::string LockFolder;                           // empty: the user's runtime folder
+    std::string SettingsFile;                        // empty: beside the executable
+    std::string InstanceName = ExecutableFileName(); // the single-instance guard's name
+    std::string LockFolder;                          // empty: the user's runtime folder
 };
 
 // "BootLoader for ARM": the port command, the firmware file and the download. The window only

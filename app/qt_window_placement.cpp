@@ -13,9 +13,15 @@ void QtWindowPlacement::SetWindowState(int state)
 {
     const Qt::WindowStates kept = window_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     switch (state) {
-    case wsMinimized: window_.setWindowState(kept | Qt::WindowMinimized); break;
-    case wsMaximized: window_.setWindowState(kept | Qt::WindowMaximized); break;
-    default: window_.setWindowState(kept); break;
+    case wsMinimized:
+        window_.setWindowState(kept | Qt::WindowMinimized);
+        break;
+    case wsMaximized:
+        window_.setWindowState(kept | Qt::WindowMaximized);
+        break;
+    default:
+        window_.setWindowState(kept);
+        break;
     }
 }
 

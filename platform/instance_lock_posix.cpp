@@ -22,7 +22,7 @@ bool UsableFolder(const std::string& folder)
     return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
            (st.st_mode & 0077) == 0;
 }
-}  // namespace
+} // namespace
 
 std::string InstanceLockFolder()
 {

@@ -55,16 +55,18 @@ bool ReadState(HANDLE handle, DCB& dcb)
 }
 
 // Big queues, transparent bytes, and reads that return at once with what has arrived (writes
-// have no time-out). Without those time-outs a read would block and stall the whole program.
+// have no time-out). A port that refuses those time-outs is not used: its reads would block and
+// stall the whole program.
 bool Configure(HANDLE handle)
 {
     SetupComm(handle, QueueSize, QueueSize);
     DCB dcb;
-    if (!ReadState(handle, dcb))
-        return false;
-    MakeTransparent(dcb);
+    if (ReadState(handle, dcb)) {
+        MakeTransparent(dcb);
+        SetCommState(handle, &dcb);
+    }
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
-    return SetCommState(handle, &dcb) && SetCommTimeouts(handle, &timeouts);
+    return SetCommTimeouts(handle, &timeouts) != FALSE;
 }
 
 class Win32SerialDevice : public SerialDevice {
@@ -181,18 +183,16 @@ public:
     {
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(ms);
-        while (IsOpen()) {
+        for (;;) {
             DWORD errors = 0;
             COMSTAT status{};
-            if (!ClearCommError(handle_, &errors, &status))
-                return false;
-            if (status.cbInQue > 0)
+            // A closed or vanished port still takes its time, so that no caller spins.
+            if (IsOpen() && ClearCommError(handle_, &errors, &status) && status.cbInQue > 0)
                 return true;
             if (steady_clock::now() >= deadline)
                 return false;
             ::Sleep(1);
         }
-        return false;
     }
 
 private:

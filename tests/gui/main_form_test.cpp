@@ -121,7 +121,8 @@ TEST_F(MainFormTest, LayoutAndTexts)
         const QString text = c.Widget->property("text").toString();
         EXPECT_EQ(text, c.Text);
         // The font must carry the design's texts inside their controls.
-        EXPECT_LE(QFontMetrics(c.Widget->font()).horizontalAdvance(text), c.Geometry.width() - 8) << text.toStdString();
+        EXPECT_LE(QFontMetrics(c.Widget->font()).horizontalAdvance(text), c.Geometry.width() - 8)
+            << text.toStdString();
     }
     EXPECT_TRUE(form.lFN->wordWrap());
     EXPECT_EQ(form.Image1->geometry(), QRect(96, 160, 240, 40));
@@ -141,7 +142,7 @@ TEST_F(MainFormTest, FirstStartWithoutSettingsFile)
     ASSERT_NE(LinkDevice, nullptr);
     EXPECT_EQ(LinkDevice->PortNumber, 3);
     EXPECT_FALSE(LinkDevice->PortOpen);
-    EXPECT_EQ(line.Count("open 3"), 1);  // opened by the settings, closed again
+    EXPECT_EQ(line.Count("open 3"), 1); // opened by the settings, closed again
     EXPECT_EQ(LinkDevice->BaudRate, 19200u);
     EXPECT_EQ(LinkDevice->PortType, 2);
     EXPECT_EQ(LinkDevice->ReplyTimeout, 100);
@@ -155,9 +156,8 @@ TEST_F(MainFormTest, FirstStartWithoutSettingsFile)
     const QRect frame = form->frameGeometry();
     EXPECT_EQ(ReadFileBytes(settings),
               " \r\n[RS232]\r\nPort=3\r\n[Common]\r\nFN=\r\n[MainWindow]\r\nState=0\r\nLeft=" +
-                  std::to_string(frame.left()) + "\r\nTop=" + std::to_string(frame.top()) +
-                  "\r\nWidth=" + std::to_string(frame.width()) + "\r\nHeight=" + std::to_string(frame.height()) +
-                  "\r\n");
+                  std::to_string(frame.left()) + "\r\nTop=" + std::to_string(frame.top()) + "\r\nWidth=" +
+                  std::to_string(frame.width()) + "\r\nHeight=" + std::to_string(frame.height()) + "\r\n");
 }
 
 TEST_F(MainFormTest, StoredSettingsAreRestoredAndTheWindowStillOpensCentred)
@@ -237,7 +237,7 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
         if (QWidget* typing = files->focusWidget())
             typing->clearFocus();
         files->selectFile(QString::fromStdString(image.string()));
-        static_cast<QDialog*>(files)->accept();  // with the dialog's own test that the file exists
+        static_cast<QDialog*>(files)->accept(); // with the dialog's own test that the file exists
     });
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());
@@ -292,7 +292,8 @@ TEST_F(MainFormTest, SecondInstanceEndsWithoutWritingSettings)
     for (const bool otherRunning : {true, false}) {
         SCOPED_TRACE(otherRunning ? "another instance holds the lock" : "alone");
         WriteFileBytes(settings, stored);
-        auto other = otherRunning ? std::make_unique<TJustOne>("armloader", (folder / "locks").string()) : nullptr;
+        auto other =
+            otherRunning ? std::make_unique<TJustOne>("armloader", (folder / "locks").string()) : nullptr;
         // Alone, the program runs until its window is closed.
         if (!otherRunning)
             QTimer::singleShot(0, [] {
@@ -301,7 +302,7 @@ TEST_F(MainFormTest, SecondInstanceEndsWithoutWritingSettings)
                         form->close();
             });
         EXPECT_EQ(RunMainForm(Options()), 0);
-        EXPECT_NE(LinkDevice, nullptr);  // FormShow ran either way
+        EXPECT_NE(LinkDevice, nullptr); // FormShow ran either way
         EXPECT_EQ(ReadFileBytes(settings) == stored, otherRunning);
         EXPECT_TRUE(messages.Messages.empty());
         EndRun();
@@ -330,4 +331,4 @@ TEST_F(MainFormTest, NumbersUseAFullStopWhateverTheLocale)
     QLocale::setDefault(savedQtLocale);
 }
 
-}  // namespace
+} // namespace

@@ -57,12 +57,27 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        if (pid_ < 0)
+            ADD_FAILURE() << "cannot start " << program;
     }
+
+    // A test that stops early leaves no program running behind it.
+    ~CliProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
 
     void Interrupt() const { kill(pid_, SIGINT); }
 
     CliResult Wait()
     {
+        if (pid_ < 0)
+            return {};
         auto exited = std::async(std::launch::async, [pid = pid_] {
             int status = 0;
             waitpid(pid, &status, 0);
@@ -73,6 +88,7 @@ public:
             kill(pid_, SIGKILL);
         }
         const int status = exited.get();
+        pid_ = -1;
         CliResult result;
         if (WIFEXITED(status))
             result.ExitCode = WEXITSTATUS(status);

@@ -70,4 +70,4 @@ TEST(InstanceLockTest, RuntimeFolderMustBePrivate)
         setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
 }
 
-}  // namespace
+} // namespace
