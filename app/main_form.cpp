@@ -96,9 +96,9 @@ TMainForm::TMainForm(TMainFormOptions options)
 
 bool TMainForm::DownloadRunning() const { return LinkDevice && LinkDevice->DownloadActive; }
 
-TMIniFile TMainForm::OpenSettings() const
+std::string TMainForm::SettingsPath() const
 {
-    return options_.SettingsFile.empty() ? TMIniFile() : TMIniFile(options_.SettingsFile);
+    return options_.SettingsFile.empty() ? SettingsFileName() : options_.SettingsFile;
 }
 
 void TMainForm::FormShow()
@@ -107,12 +107,12 @@ void TMainForm::FormShow()
         EnterExeDir();
         QLocale::setDefault(QLocale::c());
         // Ports named in the settings file must be known before the link scans them. Read only:
-        // the file is created by the settings pass below, as before.
-        LoadPortPaths(TIniFile(options_.SettingsFile.empty() ? SettingsFileName() : options_.SettingsFile));
+        // a missing file is created by the settings pass below.
+        LoadPortPaths(TIniFile(SettingsPath()));
         LinkDevice = new TZr_RS(nullptr, nullptr);
         FirmwareFileName.clear();
         {
-            TMIniFile ini = OpenSettings();
+            TMIniFile ini(SettingsPath());
             LinkDevice->LoadSettings(ini);
             FirmwareFileName = ini.ReadString("Common", "FN", FirmwareFileName);
             AccessPassword = ini.ReadString("Access", "Password", AccessPassword);
@@ -129,13 +129,13 @@ void TMainForm::FormShow()
         bRS232->setText(QStringLiteral("Выбрать СОМ-порт"));
         LinkDevice->ReplyTimeout = IdleReplyTimeout;
         ShowFileName();
+        linkReady_ = true;
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
     // A link that was not made, or not set up for the line, must not be used.
-    const bool linkReady = settingsRead_ && LinkDevice && LinkDevice->PortType == Rs485WithEcho;
-    bRS232->setEnabled(linkReady);
-    bLoadProg->setEnabled(linkReady);
+    bRS232->setEnabled(linkReady_);
+    bLoadProg->setEnabled(linkReady_);
 }
 
 void TMainForm::FormClose()
@@ -144,7 +144,7 @@ void TMainForm::FormClose()
         return;
     try {
         EnterExeDir();
-        TMIniFile ini = OpenSettings();
+        TMIniFile ini(SettingsPath());
         LinkDevice->SaveSettings(ini);
         ini.WriteString("Common", "FN", FirmwareFileName);
         const QtWindowPlacement placement(*this);
@@ -156,7 +156,7 @@ void TMainForm::FormClose()
 
 void TMainForm::bRS232Click()
 {
-    if (!bRS232->isEnabled() || DownloadRunning())
+    if (!linkReady_ || DownloadRunning())
         return;
     try {
         LinkDevice->ChoosePort();
@@ -178,7 +178,7 @@ void TMainForm::bOpenClick()
 
 void TMainForm::bLoadProgClick()
 {
-    if (!bLoadProg->isEnabled() || DownloadRunning())
+    if (!linkReady_ || DownloadRunning())
         return;
     try {
         DownloadFirmware(*LinkDevice, FirmwareFileName);

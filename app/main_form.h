@@ -9,7 +9,6 @@
 class QFileDialog;
 class QLabel;
 class QPushButton;
-class TMIniFile;
 
 // Where the main window keeps its state. The defaults are the program's; tests name their own.
 struct TMainFormOptions {
@@ -50,7 +49,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TMIniFile OpenSettings() const;
+    std::string SettingsPath() const;
     void ShowFileName();
     void CentreOnScreen();
 
@@ -59,6 +58,7 @@ private:
     // Set once FormShow has read the settings: only then may FormClose write them back, or the
     // stored values would be replaced by the defaults of a start-up that failed half-way.
     bool settingsRead_ = false;
+    bool linkReady_ = false; // the start-up ran to its end: the link is made and set up
 };
 
 // The program's main window from creation to the end of its message loop. A second instance is

@@ -3,7 +3,6 @@
 #include "link/download_outcome.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class TZr_RS;
@@ -31,11 +30,3 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName,
 // restarted.
 DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName,
                                 const DownloadOptions& options = {});
-
-// The 240 bootloader's rate, proportional to its clock: 4800 baud at 7372800 Hz, rounded half to
-// even. Nothing for a clock that gives no rate a port could run.
-std::optional<uint32_t> TypedBaudRate(double clockHz);
-
-extern const char* const WrongMicrocontrollerMessage;
-extern const char* const ImageTooLongMessage;
-extern const char* const WrongFirmwareVersionMessage;

@@ -6,9 +6,8 @@
 #include "link/library_downloads.h"
 #include "link/rs_link.h"
 
-const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
-
 namespace {
+const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
 const char* const CheckingFirmwareLabel = "Определение версии прошивки...";
 // Pause between Identify rounds, after the port has been opened anew.
 constexpr uint32_t ReopenPause = 3000;

@@ -11,16 +11,29 @@
 #include <cmath>
 #include <limits>
 
+namespace {
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
 const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
-
-namespace {
 const char* const ErasingLabel = "Очистка устройства...";
 // The bootloader is busy with its flash for a while after it has acknowledged the erase.
 constexpr uint32_t AfterErasePause = 1000;
 // The bootloader's clock divider is set for 4800 baud at this clock.
 constexpr double ReferenceClockHz = 7372800.0;
 constexpr double ReferenceBaudRate = 4800.0;
+
+// The bootloader's rate, proportional to its clock, rounded half to even. Nothing for a clock that
+// gives no rate a port could run.
+std::optional<uint32_t> TypedBaudRate(double clockHz)
+{
+    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
+    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
+    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
+    if (rate == 0)
+        return std::nullopt;
+    return rate;
+}
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
                          uint16_t expectedType, const DownloadOptions& options)
@@ -80,18 +93,6 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkTy
     });
 }
 }  // namespace
-
-std::optional<uint32_t> TypedBaudRate(double clockHz)
-{
-    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
-    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
-    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
-        return std::nullopt;
-    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
-    if (rate == 0)
-        return std::nullopt;
-    return rate;
-}
 
 DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
                               uint16_t expectedType, const DownloadOptions& options)
