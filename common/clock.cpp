@@ -1,5 +1,7 @@
 #include "common/clock.h"
 
+#include "platform/process.h"
+
 #include <chrono>
 #include <thread>
 
@@ -23,7 +25,12 @@ uint32_t SteadyClock::TickCount()
     return static_cast<uint32_t>(ms);
 }
 
-void SteadyClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SteadyClock::Sleep(uint32_t ms)
+{
+    static thread_local const bool fineSlack = (UseFineTimerSlack(), true);
+    (void)fineSlack;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void VirtualClock::Sleep(uint32_t ms)
 {

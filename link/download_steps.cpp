@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <utility>
 
-const char* const DownloadRunningMessage = "Загрузка уже выполняется.";
 const char* const DownloadFinishedMessage = "Загрузка окончена.";
 const char* const FileNotFoundFormat = "Не могу найти файл %s.";
 
@@ -31,10 +30,9 @@ DownloadGuard::~DownloadGuard()
 DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>& download)
 {
     DownloadGuard guard(link);
-    if (guard.Refused()) {
-        ShowError(DownloadRunningMessage);
+    // Silently: a message box here would hold up the running download's waits behind it.
+    if (guard.Refused())
         return DownloadOutcome::Refused;
-    }
     return download();
 }
 
@@ -167,6 +165,8 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
                                          const std::string& fileName, const TrailerCheckTexts& texts)
 {
+    window.SetLabel("");
+    ProcessMessages();
     return ShowingFailures([&] {
         const FirmwareImage image = FirmwareImage::Load(fileName);
         const std::optional<ImageTrailer> trailer = image.Trailer();

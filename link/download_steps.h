@@ -31,8 +31,8 @@ private:
     TZr_RS* link_;
 };
 
-// Runs a download with the link held for it; while another download holds the link, says so and
-// refuses instead.
+// Runs a download with the link held for it; while another download holds the link, nothing
+// happens and the outcome is Refused.
 DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>& download);
 
 // Window set-up and the one clean-up: creates and shows the progress window with the cancel
@@ -104,12 +104,11 @@ struct TrailerCheckTexts {
 };
 
 // What follows the bootloader's answer in the downloads that check the image's trailer (244, 252):
-// loads the image, compares the trailer's type and version with the Identify reply, writes the
-// pages with the Cancel button hidden, sends Finish (its failure ignored) and reports. Every
-// message is shown while the window is still up.
+// clears the label and lets the window repaint, loads the image, compares the trailer's type and
+// version with the Identify reply, writes the pages with the Cancel button hidden, sends Finish
+// (its failure ignored) and reports. Every message is shown while the window is still up.
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
                                          const std::string& fileName, const TrailerCheckTexts& texts);
 
-extern const char* const DownloadRunningMessage;
 extern const char* const DownloadFinishedMessage;
 extern const char* const FileNotFoundFormat;

@@ -1,5 +1,4 @@
 #include "common/clock.h"
-#include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/download_steps.h"
 #include "link/library_download_parts.h"
@@ -33,8 +32,6 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
         WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
     if (const auto ended = UnansweredOutcome(wait))
         return *ended;
-    window.SetLabel("");
-    ProcessMessages();
 
     return WriteTrailerCheckedImage(
         commands, window, fileName,

@@ -21,3 +21,7 @@ struct SavedPriority {
 SavedPriority CurrentPriority();
 void SetHighestPriority();
 void ApplyPriority(const SavedPriority& saved);
+
+// Millisecond pauses between requests must not overshoot by the system's default timer slack.
+// Applies to the calling thread.
+void UseFineTimerSlack();

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,3 +54,5 @@ void ApplyPriority(const SavedPriority& saved)
     pthread_setschedparam(pthread_self(), saved.Policy, &param);
     setpriority(PRIO_PROCESS, 0, saved.Nice);
 }
+
+void UseFineTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }

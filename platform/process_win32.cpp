@@ -42,3 +42,6 @@ void ApplyPriority(const SavedPriority& saved)
     SetThreadPriority(GetCurrentThread(), saved.ThreadPriority);
     SetPriorityClass(GetCurrentProcess(), saved.PriorityClass);
 }
+
+// Windows has no per-thread timer slack; its sleeps follow the system timer resolution.
+void UseFineTimerSlack() {}

@@ -63,7 +63,7 @@ bool MakeRaw(int fd)
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// FTDI adapters otherwise hold short replies for their 16 ms latency timer. Ports without the
+// USB adapters otherwise hold short replies for their 16 ms latency timer. Ports without the
 // setting (a pty) refuse it, which is fine.
 void RequestLowLatency(int fd)
 {

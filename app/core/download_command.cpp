@@ -1,6 +1,5 @@
 #include "app/core/download_command.h"
 
-#include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/download_steps.h"
 #include "link/rs_link.h"
@@ -26,8 +25,6 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
         WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
     if (const auto ended = UnansweredOutcome(wait))
         return *ended;
-    window.SetLabel("");
-    ProcessMessages();
 
     return WriteTrailerCheckedImage(commands, window, fileName,
                                     {CheckingVersionLabel, TypeMismatchMessage, WritingFirmwareLabel});

@@ -369,7 +369,7 @@ TEST_F(DownloadTest, ASecondDownloadOnTheSameLinkIsRefusedWhileOneRuns)
     EXPECT_EQ(Run(file), DownloadOutcome::Finished);
 
     EXPECT_EQ(second, DownloadOutcome::Refused);
-    EXPECT_THAT(messages.Texts(), ElementsAre("Загрузка уже выполняется.", Finished));
+    EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
     EXPECT_EQ(Frames(cmdIdentify), 1u);
     EXPECT_EQ(Frames(cmdWritePage), 1u);
     ExpectCleanedUp();

@@ -545,7 +545,7 @@ TEST_F(LibraryDownloadTest, NoneStartsWhileAnotherDownloadRunsOnTheLink)
 
         EXPECT_EQ(run(), DownloadOutcome::Refused);
 
-        EXPECT_THAT(messages.Texts(), ElementsAre("Загрузка уже выполняется."));
+        EXPECT_THAT(messages.Texts(), IsEmpty());
         EXPECT_EQ(opens, 0);
         EXPECT_EQ(progress.Created, 0);
         // The running download keeps its claim on the link.

@@ -42,10 +42,13 @@ std::unique_ptr<ChildProcess> WinePrefix::StartCli(const std::vector<std::string
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view e = *entry;
         // No display: nothing may open a window.
-        if (!e.starts_with("WINE") && !e.starts_with("DISPLAY=") && !e.starts_with("WAYLAND_DISPLAY="))
+        if (!e.starts_with("WINE") && !e.starts_with("DISPLAY=") && !e.starts_with("WAYLAND_DISPLAY=") &&
+            !e.starts_with("TMPDIR="))
             environment.emplace_back(e);
     }
+    // The prefix and the temporary folder under which its running server is found.
     environment.push_back("WINEPREFIX=" + (run_ / "prefix").string());
+    environment.push_back("TMPDIR=" + (run_ / "tmp").string());
     environment.push_back("WINEDEBUG=-all");
     std::vector<std::string> command{"wine", cli_};
     command.insert(command.end(), args.begin(), args.end());
