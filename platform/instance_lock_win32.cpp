@@ -22,7 +22,7 @@ std::string ExecutableFileName()
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A named mutex lives in the session's namespace: no folder is involved.
+// A named mutex lives in the system's object namespace: no folder is involved.
 std::string InstanceLockFolder() { return {}; }
 
 TJustOne::TJustOne(const std::string& name, const std::string&)

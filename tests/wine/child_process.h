@@ -23,7 +23,7 @@ public:
     // SIGINT to the program, as Ctrl+C in its terminal would send.
     void Interrupt();
     // Waits until the program ends or the limit passes; then the group is killed. Output that
-    // helpers of the program keep writing after it has ended is not waited for.
+    // processes that the program started keep writing after it has ended is not waited for.
     ChildResult Wait(std::chrono::milliseconds limit);
 
 private:
