@@ -10,6 +10,7 @@
 #include "link/access_gate.h"
 #include "link/dialogs/design_font.h"
 #include "link/rs_link.h"
+#include "platform/file_names.h"
 #include "platform/port_names.h"
 #include "platform/process.h"
 
@@ -122,7 +123,7 @@ void TMainForm::FormShow()
         settingsRead_ = true;
         AccessGranted = true;
         OpenDialog1->setDirectory(QFile::decodeName(
-            QByteArray::fromStdString(std::filesystem::path(ExecutablePath()).parent_path().string())));
+            QByteArray::fromStdString(SystemName(SystemPath(ExecutablePath()).parent_path()))));
         LinkDevice->SetBaudRate(LinkBaudRate);
         LinkDevice->SetActive(false);
         LinkDevice->SetPortType(Rs485WithEcho);

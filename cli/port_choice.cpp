@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "link/rs_link.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/port_names.h"
 #include "platform/process.h"
@@ -22,7 +23,7 @@ int PreparePort(const CliOptions& options)
         return DevicePortNumber;
     }
     // Read only: the tool never creates or changes the loader's settings.
-    const TIniFile ini((std::filesystem::path(ExecutablePath()).parent_path() / LoaderSettingsName).string());
+    const TIniFile ini(SystemName(SystemPath(ExecutablePath()).parent_path() / LoaderSettingsName));
     ResetPortPaths(true);
     LoadPortPaths(ini);
     if (options.Port)

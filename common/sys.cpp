@@ -1,5 +1,6 @@
 #include "common/sys.h"
 
+#include "platform/file_names.h"
 #include "platform/process.h"
 
 #include <clocale>
@@ -14,8 +15,7 @@ void EnterExeDir()
 {
     std::setlocale(LC_NUMERIC, "C");
     std::locale::global(std::locale(std::locale(), "C", std::locale::numeric));
-    const std::filesystem::path exe(ExecutablePath());
-    std::filesystem::current_path(exe.parent_path());
+    std::filesystem::current_path(SystemPath(ExecutablePath()).parent_path());
 }
 
 void RaisePriority()

@@ -7,9 +7,11 @@
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "link/rs_link.h"
+#include "platform/file_names.h"
 
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 const char* const DownloadFinishedMessage = "Загрузка окончена.";
@@ -115,11 +117,12 @@ bool FileTest(const std::string& fileName)
     if (fileName.empty())
         return false;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(fileName, ec))
+    if (std::filesystem::is_regular_file(SystemPath(fileName), ec))
         return true;
-    std::string text = FileNotFoundFormat;
-    text.replace(text.find("%s"), 2, fileName);
-    ShowError(text);
+    // The text around "%s", joined rather than replaced in place: GCC warns on replace() here.
+    const std::string_view format = FileNotFoundFormat;
+    const auto name = format.find("%s");
+    ShowError(std::string(format.substr(0, name)).append(fileName).append(format.substr(name + 2)));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_names.h"
+
 #include <charconv>
 #include <cstddef>
 #include <filesystem>
@@ -120,7 +122,7 @@ std::optional<std::string> Load(const std::string& fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
         std::error_code ec;
-        if (!std::filesystem::exists(fileName, ec) && !ec)
+        if (!std::filesystem::exists(SystemPath(fileName), ec) && !ec)
             return std::string();
         return std::nullopt;
     }
@@ -139,7 +141,7 @@ bool Store(const std::string& fileName, const std::string& text)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target(fileName);
+    fs::path target = SystemPath(fileName);
     if (fs::is_symlink(target, ec)) {
         // Replace the file the link names, not the link.
         target = fs::canonical(target, ec);

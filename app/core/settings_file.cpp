@@ -1,5 +1,6 @@
 #include "app/core/settings_file.h"
 
+#include "platform/file_names.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -12,7 +13,8 @@ namespace {
 
 [[noreturn]] void FailToCreate(const std::string& what, const std::string& fileName, int error)
 {
-    throw std::filesystem::filesystem_error(what, fileName, std::error_code(error, std::generic_category()));
+    throw std::filesystem::filesystem_error(what, SystemPath(fileName),
+                                            std::error_code(error, std::generic_category()));
 }
 
 // A missing settings file starts as one blank line; the sections follow it as they are written.
@@ -39,12 +41,12 @@ std::string CreatedIfMissing(std::string fileName)
 
 std::string SettingsFileName()
 {
-    std::filesystem::path path(ExecutablePath());
+    std::filesystem::path path = SystemPath(ExecutablePath());
     if (path.empty())
         FailToCreate("Cannot find the program's own file", "", ENOENT);
     // Linux programs have no extension: ".ini" is then appended.
     path.replace_extension(".ini");
-    return path.string();
+    return SystemName(path);
 }
 
 TMIniFile::TMIniFile() : TMIniFile(SettingsFileName()) {}

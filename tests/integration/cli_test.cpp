@@ -1,4 +1,5 @@
 #include "sim/boot_sim.h"
+#include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -108,7 +109,7 @@ Bytes MakeImage(size_t bodySize, uint8_t type = 1)
     Bytes image(bodySize);
     for (size_t i = 0; i < bodySize; ++i)
         image[i] = static_cast<uint8_t>(i * 31 + 5);
-    const Bytes trailer = {type, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08};  // version 0x0100, 0x08000000
+    const Bytes trailer = RomTrailer(type, 0x0100, 0x08000000);
     image.insert(image.end(), trailer.begin(), trailer.end());
     return image;
 }

@@ -6,6 +6,7 @@
 #include "platform/port_names.h"
 #include "sim/boot_sim.h"
 #include "tests/support/counting_serial_device.h"
+#include "tests/support/rom_trailer.h"
 #include "tests/support/scripted_progress.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/watching_messages.h"
@@ -42,13 +43,7 @@ Bytes MakeImage(size_t bodySize, uint8_t type = 1, uint16_t version = 0x0100)
     Bytes image(bodySize);
     for (size_t i = 0; i < bodySize; ++i)
         image[i] = static_cast<uint8_t>(i * 13 + i / 2048);
-    const Bytes trailer = {type,
-                           static_cast<uint8_t>(version & 0xFF),
-                           static_cast<uint8_t>(version >> 8),
-                           static_cast<uint8_t>(BaseAddress),
-                           static_cast<uint8_t>(BaseAddress >> 8),
-                           static_cast<uint8_t>(BaseAddress >> 16),
-                           static_cast<uint8_t>(BaseAddress >> 24)};
+    const Bytes trailer = RomTrailer(type, version, BaseAddress);
     image.insert(image.end(), trailer.begin(), trailer.end());
     return image;
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <locale.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +108,57 @@ TEST_F(CliUnderWine, DeviceThatNeverAnswersEndsWhenTheWaitRunsOut)
     EXPECT_EQ(run.ExitCode, 3) << run.Output;
     EXPECT_NE(run.Output.find("Загрузчик не ответил за 1 с."), std::string::npos) << run.Output;
     EXPECT_GE(sim.Log().Count(cmdIdentify), 1u);
+}
+
+// A loader kept in a folder with a Cyrillic name on a Windows whose ANSI code page is 1251: its own
+// path and the file name on its command line come in that code page, and its settings beside it
+// and the image must still be found. 241 checks that the file exists before loading it; 244 loads
+// it at once.
+TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
+{
+    constexpr const char* Russian = "ru_RU.UTF-8";
+    if (const locale_t russian = newlocale(LC_ALL_MASK, Russian, locale_t{}))
+        freelocale(russian);
+    else
+        GTEST_SKIP() << "the locale " << Russian << " is missing: scripts/install-deps generates it";
+    const auto folder = folder_ / "Прошивка";
+    std::filesystem::create_directory(folder);
+    const auto program = folder / "armloader-cli.exe";
+    std::filesystem::copy_file(prefix_.Cli(), program);
+    // No --port: the number comes from the settings beside the program.
+    WriteFileBytes(folder / "armloader.ini", "[RS232]\r\nPort=5\r\n");
+    const std::vector<uint8_t> rom = RomImage(3);
+    const auto image = folder / "Блок питания.rom";
+    WriteFileBytes(image, std::string(rom.begin(), rom.end()));
+    // 241's first page of 1536 bytes at address 0, with the device's own first six bytes (zeros).
+    std::vector<uint8_t> keptHead(rom.begin(), rom.begin() + 1536);
+    std::fill_n(keptHead.begin(), 6, 0);
+
+    const struct {
+        const char* Variant;
+        uint32_t Address;
+        const std::vector<uint8_t>& Flash;
+    } cases[] = {{"244", BaseAddress, rom}, {"241", 0, keptHead}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Variant);
+        BootSim sim;
+        const auto port = prefix_.MapPort(5, sim.SlavePath());
+
+        const ChildResult run =
+            prefix_
+                .Start(program, {"--variant", c.Variant, "--wait-seconds", "20", WinePrefix::WindowsPath(image)},
+                       Russian)
+                ->Wait(RunLimit);
+
+        ASSERT_FALSE(run.TimedOut) << run.Output;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find("COM5: \\\\?\\COM5"), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
+        const std::vector<uint8_t> flash = sim.ReadFlash(c.Address, c.Flash.size());
+        EXPECT_TRUE(flash == c.Flash) << "flash differs from the image at offset "
+                                      << std::mismatch(flash.begin(), flash.end(), c.Flash.begin()).first -
+                                             flash.begin();
+    }
 }
 
 // Ctrl+C reaches a Windows console program as a control event: the wait ends through the

@@ -38,19 +38,30 @@ WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& devi
 
 std::unique_ptr<ChildProcess> WinePrefix::StartCli(const std::vector<std::string>& args) const
 {
+    return Start(cli_, args, "");
+}
+
+std::unique_ptr<ChildProcess> WinePrefix::Start(const std::filesystem::path& program,
+                                                const std::vector<std::string>& args, const std::string& locale) const
+{
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view e = *entry;
         // No display: nothing may open a window.
-        if (!e.starts_with("WINE") && !e.starts_with("DISPLAY=") && !e.starts_with("WAYLAND_DISPLAY=") &&
-            !e.starts_with("TMPDIR="))
-            environment.emplace_back(e);
+        if (e.starts_with("WINE") || e.starts_with("DISPLAY=") || e.starts_with("WAYLAND_DISPLAY=") ||
+            e.starts_with("TMPDIR="))
+            continue;
+        if (!locale.empty() && (e.starts_with("LANG=") || e.starts_with("LANGUAGE=") || e.starts_with("LC_")))
+            continue;
+        environment.emplace_back(e);
     }
+    if (!locale.empty())
+        environment.push_back("LANG=" + locale);
     // The prefix and the temporary folder under which its running server is found.
     environment.push_back("WINEPREFIX=" + (run_ / "prefix").string());
     environment.push_back("TMPDIR=" + (run_ / "tmp").string());
     environment.push_back("WINEDEBUG=-all");
-    std::vector<std::string> command{"wine", cli_};
+    std::vector<std::string> command{"wine", program.string()};
     command.insert(command.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(command, environment);
 }

@@ -30,8 +30,15 @@ public:
     };
     PortLink MapPort(int portNumber, const std::string& device) const;
 
+    // armloader-cli.exe of the Windows build.
+    const std::string& Cli() const { return cli_; }
+
     // armloader-cli.exe with these arguments, started in the prefix.
     std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& args) const;
+    // A Windows program of this machine, started in the prefix under a Unix locale (LANG, with the
+    // LC_* of the tests' own environment dropped), from which Wine takes the ANSI code page.
+    std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                        const std::string& locale) const;
 
     // The name under which a Windows program sees a file of this machine (drive Z: is /).
     static std::string WindowsPath(const std::filesystem::path& path);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// File names as the program keeps them are the system's narrow strings: UTF-8 on Linux, the ANSI
+// code page on Windows (as GetModuleFileNameA and the command line give them). std::filesystem
+// takes a narrow string for UTF-8 on Windows, so every path crosses over through these two.
+
+// A name as the program keeps it, as a path for std::filesystem.
+std::filesystem::path SystemPath(const std::string& name);
+
+// The reverse: a path as a name the program keeps, opens and shows.
+std::string SystemName(const std::filesystem::path& path);

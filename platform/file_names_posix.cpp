@@ -1,0 +1,6 @@
+#include "platform/file_names.h"
+
+// A path's native form is the narrow name itself.
+std::filesystem::path SystemPath(const std::string& name) { return std::filesystem::path(name); }
+
+std::string SystemName(const std::filesystem::path& path) { return path.string(); }
