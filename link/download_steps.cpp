@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <string_view>
 #include <utility>
 
 const char* const DownloadFinishedMessage = "Загрузка окончена.";
@@ -120,9 +119,7 @@ bool FileTest(const std::string& fileName)
     if (std::filesystem::is_regular_file(SystemPath(fileName), ec))
         return true;
     // The text around "%s", joined rather than replaced in place: GCC warns on replace() here.
-    const std::string_view format = FileNotFoundFormat;
-    const auto name = format.find("%s");
-    ShowError(std::string(format.substr(0, name)).append(fileName).append(format.substr(name + 2)));
+    ShowError(WithFileName(FileNotFoundFormat, fileName));
     return false;
 }
 

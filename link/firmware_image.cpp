@@ -1,5 +1,7 @@
 #include "link/firmware_image.h"
 
+#include "common/messages.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -9,9 +11,7 @@ const char* const UnreadableFirmwareFileFormat = "Не могу прочитат
 namespace {
 [[noreturn]] void FailToRead(const std::string& fileName)
 {
-    std::string text = UnreadableFirmwareFileFormat;
-    text.replace(text.find("%s"), 2, fileName);
-    throw FirmwareFileError(text);
+    throw FirmwareFileError(WithFileName(UnreadableFirmwareFileFormat, fileName));
 }
 }  // namespace
 

@@ -159,6 +159,16 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
                                       << std::mismatch(flash.begin(), flash.end(), c.Flash.begin()).first -
                                              flash.begin();
     }
+
+    // A file that is not there is named as the user reads it, not in the code page's bytes.
+    BootSim sim;
+    const auto port = prefix_.MapPort(5, sim.SlavePath());
+    const ChildResult missing =
+        prefix_.Start(program, {"--variant", "241", WinePrefix::WindowsPath(folder / "Нет такого.rom")}, Russian)
+            ->Wait(RunLimit);
+    ASSERT_FALSE(missing.TimedOut) << missing.Output;
+    EXPECT_EQ(missing.ExitCode, 1) << missing.Output;
+    EXPECT_NE(missing.Output.find("Нет такого.rom."), std::string::npos) << missing.Output;
 }
 
 // Ctrl+C reaches a Windows console program as a control event: the wait ends through the
