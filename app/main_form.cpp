@@ -119,8 +119,11 @@ void TMainForm::FormShow()
             AccessPassword = ini.ReadString("Access", "Password", AccessPassword);
             QtWindowPlacement placement(*this);
             ini.ReadPlacement("MainWindow", placement);
+            // Such a file is left as it is: the close writes nothing over it.
+            settingsRead_ = ini.Readable();
+            if (!settingsRead_)
+                ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
         }
-        settingsRead_ = true;
         AccessGranted = true;
         OpenDialog1->setDirectory(QFile::decodeName(
             QByteArray::fromStdString(SystemName(SystemPath(ExecutablePath()).parent_path()))));

@@ -8,7 +8,8 @@
 
 const char* const UsageText =
     "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
-    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type] ФАЙЛ.rom\n"
+    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
+    "                     [--repeat [--count N]] [--log ФАЙЛ.csv] ФАЙЛ.rom\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
     "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
@@ -23,9 +24,15 @@ const char* const UsageText =
     "  --clock ГЦ        для 240, обязательно: частота МК в герцах (7372800 Гц даёт 4800 бод)\n"
     "  --type КОД        для 240, с --check-type: код типа МК, например 663 или 0x297\n"
     "  --check-type      для 240: загружать, только если устройство сообщит код типа --type\n"
+    "  --repeat          плата за платой: после каждой ждать следующую (новой плата считается,\n"
+    "                    когда загрузчик прежней замолчал); Ctrl+C в ожидании завершает работу\n"
+    "  --count N         с --repeat: закончить после N плат\n"
+    "  --log ФАЙЛ.csv    дописывать строку CSV о каждой плате (время, порт, тип, версия, образ,\n"
+    "                    SHA-256, страницы, итог, сообщение, секунды)\n"
     "  --help            эта справка\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
-    "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n";
+    "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
+    "С --repeat: 0, если окончены все платы, иначе 1.\n";
 
 namespace {
 // Longest wait that still fits the millisecond counter.
@@ -98,6 +105,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.CheckType = true;
             continue;
         }
+        if (arg == "--repeat") {
+            options.Repeat = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string_view value;
@@ -105,7 +116,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
-                   name == "--variant" || name == "--clock" || name == "--type") {
+                   name == "--variant" || name == "--clock" || name == "--type" || name == "--count" ||
+                   name == "--log") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];
@@ -126,6 +138,12 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.ClockHz = ParseClock(name, value);
         } else if (name == "--type") {
             options.TypeCode = ParseTypeCode(name, value);
+        } else if (name == "--count") {
+            options.Count = ParseNumber(name, value, 1, UINT32_MAX);
+        } else if (name == "--log") {
+            if (value.empty())
+                throw UsageError("--log: пустое имя файла.");
+            options.LogFile = std::string(value);
         } else {
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
@@ -142,5 +160,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError("--variant 240: не указана частота МК (--clock).");
     if (options.CheckType != options.TypeCode.has_value())
         throw UsageError("--type и --check-type указываются вместе.");
+    if (options.Count && !options.Repeat)
+        throw UsageError("--count указывается вместе с --repeat.");
     return options;
 }

@@ -18,6 +18,10 @@ struct CliOptions {
     bool CheckType = false;
     std::string FileName;
     bool Help = false;
+    // A production line: board after board until Count boards are done or Ctrl+C while waiting.
+    bool Repeat = false;
+    std::optional<uint32_t> Count;
+    std::optional<std::string> LogFile;  // one CSV row per board, appended
 };
 
 // A command line that cannot be run; the message says why.

@@ -5,7 +5,9 @@
 // Whether standard output is a terminal, where a progress bar may redraw its line.
 bool StdoutIsTerminal();
 
-// Ctrl+C sets the flag that Interrupted() reports, so the download ends through its clean-up and
-// the port is closed; a second Ctrl+C ends the program at once.
+// Ctrl+C is counted, so that a download can end through its clean-up and the port is closed.
+// Once the count reaches the quitting count the program ends at once: normally the second Ctrl+C,
+// while pages are written the third (the second there abandons the writing).
 void CatchInterrupt();
-bool Interrupted();
+int Interrupts();
+void GuardPageWrites(bool guarded);

@@ -4,9 +4,18 @@
 #include <unistd.h>
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupts = 0;
+volatile std::sig_atomic_t quittingCount = 2;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int)
+{
+    interrupts = interrupts + 1;
+    if (interrupts < quittingCount)
+        return;
+    // The default action, so that the shell sees the program ended by SIGINT.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+}
 }  // namespace
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
@@ -16,9 +25,9 @@ void CatchInterrupt()
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // One-shot: the next Ctrl+C meets the default action.
-    action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool Interrupted() { return interrupted != 0; }
+int Interrupts() { return interrupts; }
+
+void GuardPageWrites(bool guarded) { quittingCount = guarded ? 3 : 2; }

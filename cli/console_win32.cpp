@@ -5,15 +5,16 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> interrupted{false};
+std::atomic<int> interrupts{0};
+std::atomic<int> quittingCount{2};
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    // The second one falls through to the default handler, which ends the process.
-    return interrupted.exchange(true) ? FALSE : TRUE;
+    // At the quitting count it falls through to the default handler, which ends the process.
+    return ++interrupts < quittingCount ? TRUE : FALSE;
 }
 
 // The program's texts are UTF-8; the console shows them as such while the tool runs and gets its
@@ -46,4 +47,6 @@ bool StdoutIsTerminal()
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
-bool Interrupted() { return interrupted.load(); }
+int Interrupts() { return interrupts.load(); }
+
+void GuardPageWrites(bool guarded) { quittingCount = guarded ? 3 : 2; }

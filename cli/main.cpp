@@ -1,12 +1,14 @@
-#include "app/core/download_command.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/image_check.h"
 #include "cli/port_choice.h"
+#include "cli/station.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
-#include "link/library_downloads.h"
 #include "link/progress_window.h"
 #include "link/rs_link.h"
+#include "platform/append_file.h"
 #include "platform/component.h"
 #include "platform/port_names.h"
 
@@ -14,49 +16,29 @@
 #include <memory>
 
 namespace {
-enum ExitCode {
-    ExitFinished = 0,
-    ExitFailed = 1,
-    ExitUsage = 2,
-    ExitNoAnswer = 3,
-    ExitCancelled = 130,  // as a shell reports a program ended by SIGINT
-};
-
-int ExitCodeOf(DownloadOutcome outcome)
-{
-    switch (outcome) {
-    case DownloadOutcome::Finished: return ExitFinished;
-    case DownloadOutcome::NoAnswer: return ExitNoAnswer;
-    case DownloadOutcome::Cancelled: return ExitCancelled;
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Mismatch:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return ExitFailed;
-}
-
-// The sequence of the chosen bootloader.
-DownloadOutcome Download(TZr_RS& link, const CliOptions& options, const DownloadOptions& download)
-{
-    switch (options.Variant) {
-    case 240:
-        return DownloadTyped(link, options.FileName, options.CheckType, options.ClockHz.value_or(0),
-                             options.TypeCode.value_or(0), download);
-    case 241: return DownloadKeepHead(link, options.FileName, download);
-    case 252: return DownloadChecked(link, options.FileName, download);
-    default: return DownloadFirmware(link, options.FileName, download);
-    }
-}
 
 int Run(const CliOptions& options)
 {
+    // Checked before the user is asked to power the device: a bad file fails at once, not after.
+    std::optional<FirmwareImage> image = CheckedImage(options);
+    if (!image)
+        return ExitFailed;
     const int port = PreparePort(options);
     // Owned by the application object, as in the window program.
     LinkDevice = new TZr_RS(nullptr, nullptr);
     TZr_RS& link = *LinkDevice;
     if (!PortUsable(link, port))
         return ExitFailed;
+    // No board is loaded without its record: a log that cannot be opened stops the run first.
+    std::unique_ptr<AppendFile> log;
+    if (options.LogFile) {
+        try {
+            log = std::make_unique<AppendFile>(*options.LogFile);
+        } catch (const AppendFileError& e) {
+            ShowError(e.what());
+            return ExitFailed;
+        }
+    }
     link.PortNumber = port;
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;
@@ -64,15 +46,11 @@ int Run(const CliOptions& options)
 
     CatchInterrupt();
     const bool terminal = StdoutIsTerminal();
-    SetProgressWindowFactory(
-        [terminal] { return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupted); });
-    DownloadOptions download;
-    if (options.WaitSeconds)
-        download.WaitLimitMs = *options.WaitSeconds * 1000;
-    const DownloadOutcome outcome = Download(link, options, download);
-    if (outcome == DownloadOutcome::NoAnswer)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
-    return ExitCodeOf(outcome);
+    SetProgressWindowFactory([terminal] {
+        return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites);
+    });
+    Station station(link, options, port, std::move(*image), log.get());
+    return options.Repeat ? station.RunLine() : station.RunOnce();
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "cli/port_choice.h"
 
+#include "app/core/settings_file.h"
 #include "common/messages.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
@@ -24,6 +25,8 @@ int PreparePort(const CliOptions& options)
     }
     // Read only: the tool never creates or changes the loader's settings.
     const TIniFile ini(SystemName(SystemPath(ExecutablePath()).parent_path() / LoaderSettingsName));
+    if (!ini.Readable())
+        ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
     ResetPortPaths(true);
     LoadPortPaths(ini);
     if (options.Port)

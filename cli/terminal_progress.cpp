@@ -7,13 +7,40 @@ namespace {
 constexpr int BarWidth = 30;
 }
 
-TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<bool()> cancelled)
-    : out_(out), terminal_(terminal), cancelled_(std::move(cancelled)),
+const char* const WritingGoesOnMessage =
+    "Ctrl+C: запись страниц продолжается, чтобы не оставить устройство записанным не полностью. "
+    "Второе Ctrl+C прервёт её.";
+const char* const WritingAbandonedMessage =
+    "Запись прервана: устройство записано не полностью. Загрузите прошивку снова.";
+
+TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
+                                   std::function<void(bool)> guardPages)
+    : out_(out), terminal_(terminal), interrupts_(std::move(interrupts)), guardPages_(std::move(guardPages)),
       relay_(*this, CurrentMessageBackend()), relayScope_(relay_)
 {
 }
 
-TerminalProgress::~TerminalProgress() { EndLine(); }
+TerminalProgress::~TerminalProgress()
+{
+    EndLine();
+    if (gaugeVisible_)
+        guardPages_(false);
+}
+
+bool TerminalProgress::Cancelled() const
+{
+    const int interrupts = interrupts_();
+    if (!gaugeVisible_)
+        return interrupts > 0;
+    if (interrupts != interruptsTold_ && interruptsTold_ < 2) {
+        interruptsTold_ = interrupts;
+        EndLine();
+        out_ << (interrupts >= 2 ? WritingAbandonedMessage : WritingGoesOnMessage) << std::endl;
+        shown_ = -1;  // the bar starts again under the note
+        Draw();
+    }
+    return interrupts >= 2;
+}
 
 int TerminalProgress::LineEnder::Show(MessageKind kind, const std::string& text)
 {
@@ -33,6 +60,8 @@ void TerminalProgress::SetLabel(const std::string& text)
 
 void TerminalProgress::ShowGauge(bool visible)
 {
+    if (visible != gaugeVisible_)
+        guardPages_(visible);
     gaugeVisible_ = visible;
     if (!visible)
         EndLine();
@@ -45,7 +74,7 @@ void TerminalProgress::SetProgress(int percent)
     Draw();
 }
 
-void TerminalProgress::Draw()
+void TerminalProgress::Draw() const
 {
     if (!gaugeVisible_ || percent_ == shown_)
         return;
@@ -60,7 +89,7 @@ void TerminalProgress::Draw()
     lineOpen_ = true;
 }
 
-void TerminalProgress::EndLine()
+void TerminalProgress::EndLine() const
 {
     if (!lineOpen_)
         return;

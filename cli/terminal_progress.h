@@ -10,16 +10,22 @@
 // The progress window of the command-line tool: stage texts as lines, and the percentage as a bar
 // redrawn in place on a terminal or as plain lines elsewhere. While it is up, message boxes go
 // through it so that they start on a line of their own.
+//
+// Ctrl+C (counted by interrupts) cancels while the bootloader is awaited. Once the gauge shows,
+// pages are being written and a device stopped there is left half-written: the first Ctrl+C only
+// says so and the writing goes on; the second abandons it. guardPages tells the console which
+// rule is in force.
 class TerminalProgress : public ProgressWindow {
 public:
-    TerminalProgress(std::ostream& out, bool terminal, std::function<bool()> cancelled);
+    TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
+                     std::function<void(bool)> guardPages);
     ~TerminalProgress() override;
 
     void SetLabel(const std::string& text) override;
     void ShowGauge(bool visible) override;
     void SetProgress(int percent) override;
     void ShowCancel(bool) override {}
-    bool Cancelled() const override { return cancelled_(); }
+    bool Cancelled() const override;
 
 private:
     class LineEnder : public MessageBackend {
@@ -32,16 +38,18 @@ private:
         MessageBackend& next_;
     };
 
-    void Draw();
-    void EndLine();
+    void Draw() const;
+    void EndLine() const;
 
     std::ostream& out_;
     bool terminal_;
-    std::function<bool()> cancelled_;
+    std::function<int()> interrupts_;
+    std::function<void(bool)> guardPages_;
     bool gaugeVisible_ = false;
+    mutable int interruptsTold_ = 0;  // Ctrl+C presses during the pages already answered
     int percent_ = 0;
-    int shown_ = -1;  // the percentage last drawn
-    bool lineOpen_ = false;
+    mutable int shown_ = -1;  // the percentage last drawn
+    mutable bool lineOpen_ = false;
     LineEnder relay_;
     ScopedMessageBackend relayScope_;
 };

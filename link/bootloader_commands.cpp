@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/link_error.h"
+#include "link/download_outcome.h"
 #include "link/rs_link.h"
 
 const char* const LowPowerMessage = "Низкое питание устройства(1).";
@@ -37,6 +38,8 @@ void BootloaderCommands::Identify()
     link_.ReplyTimeout = IdentifyTimeout;
     link_.SendCommand(variant_.Address, static_cast<uint8_t>(BootCommand::Identify));
     NeedReply(variant_.IdentifyFields);
+    if (Report)
+        Report->Answered = true;
 }
 
 void BootloaderCommands::Erase()
@@ -86,6 +89,8 @@ void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
     for (int attempt = 1;; ++attempt) {
         try {
             SendWritePage(pageIndex, baseAddress);
+            if (Report)
+                ++Report->PagesWritten;
             return;
         } catch (const LinkError&) {
             if (attempt >= variant_.WritePageAttempts)
@@ -126,13 +131,21 @@ uint16_t BootloaderCommands::TakeWord()
 BootloaderCommands::TypeVersion BootloaderCommands::ReadTypeVersion()
 {
     const uint8_t type = TakeByte();
-    return {type, TakeWord()};
+    const TypeVersion read{type, TakeWord()};
+    if (Report) {
+        Report->DeviceType = read.McuType;
+        Report->DeviceVersion = read.Version;
+    }
+    return read;
 }
 
 uint16_t BootloaderCommands::ReadTypeCode()
 {
     TakeByte();
-    return TakeWord();
+    const uint16_t code = TakeWord();
+    if (Report)
+        Report->DeviceType = code;
+    return code;
 }
 
 std::array<uint8_t, 6> BootloaderCommands::ReadDeviceHead()

@@ -7,6 +7,7 @@
 #include <span>
 
 class TZr_RS;
+struct DownloadReport;
 
 // Command codes that a bootloader answers to; no other code is ever sent to one.
 enum class BootCommand : uint8_t {
@@ -78,6 +79,9 @@ public:
     uint32_t PageSize;
     uint32_t PieceSize;
     uint32_t PiecesPerPage() const { return PageSize / PieceSize; }
+
+    // When set, the identity read and every page committed are recorded in it.
+    DownloadReport* Report = nullptr;
 
     // An Identify counts as answered only with a reply that carries the variant's identification:
     // anything shorter (the request's own echo arriving late, for one) fails as an exchange error.

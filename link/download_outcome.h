@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+class FirmwareImage;
+
 // How a download ended, for the front ends to map (the command-line tool to exit codes). The user
 // has already seen every message by then.
 enum class DownloadOutcome {
@@ -15,7 +17,20 @@ enum class DownloadOutcome {
     NoFile,     // no file name given: nothing done, no message
 };
 
+// What a run learnt of the device and did to it, for front ends that keep a record of each one.
+struct DownloadReport {
+    bool Answered = false;                  // the bootloader answered: a device was there
+    std::optional<uint16_t> DeviceType;     // the type (244, 252) or type code (240) it reported
+    std::optional<uint16_t> DeviceVersion;  // 244, 252
+    uint32_t PagesWritten = 0;
+};
+
 struct DownloadOptions {
     // How long to wait for the bootloader, in ms from the first Identify; none: until cancelled.
     std::optional<uint32_t> WaitLimitMs;
+    // An image that the caller has already read and checked: the file is then not read again,
+    // and its name only names it in messages.
+    const FirmwareImage* Image = nullptr;
+    // Filled in as the run goes, when given.
+    DownloadReport* Report = nullptr;
 };

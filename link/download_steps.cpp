@@ -7,14 +7,11 @@
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "link/rs_link.h"
-#include "platform/file_names.h"
 
 #include <cmath>
-#include <filesystem>
 #include <utility>
 
 const char* const DownloadFinishedMessage = "Загрузка окончена.";
-const char* const FileNotFoundFormat = "Не могу найти файл %s.";
 
 DownloadGuard::DownloadGuard(TZr_RS& link) : link_(link.DownloadActive ? nullptr : &link)
 {
@@ -73,6 +70,21 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
     }
 }
 
+bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& stop, uint32_t pauseMs)
+{
+    for (;;) {
+        try {
+            commands.Identify();
+        } catch (const LinkError&) {
+            return true;
+        }
+        ProcessMessages();
+        if (stop())
+            return false;
+        Sleep(pauseMs);
+    }
+}
+
 std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
 {
     return [&link, pauseMs] {
@@ -111,16 +123,19 @@ int GaugeValue(uint32_t pagesDone, uint32_t pageCount)
     return static_cast<int>(std::nearbyint(pagesDone * 100.0 / pageCount));
 }
 
+FirmwareImage ReadImage(const std::string& fileName, const DownloadOptions& options)
+{
+    return options.Image ? *options.Image : FirmwareImage::Load(fileName);
+}
+
 bool FileTest(const std::string& fileName)
 {
     if (fileName.empty())
         return false;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(SystemPath(fileName), ec))
-        return true;
-    // The text around "%s", joined rather than replaced in place: GCC warns on replace() here.
-    ShowError(WithFileName(FileNotFoundFormat, fileName));
-    return false;
+    const std::optional<std::string> problem = FirmwareFileProblem(fileName);
+    if (problem)
+        ShowError(*problem);
+    return !problem;
 }
 
 void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible)
@@ -163,12 +178,13 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 }
 
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
-                                         const std::string& fileName, const TrailerCheckTexts& texts)
+                                         const std::string& fileName, const DownloadOptions& options,
+                                         const TrailerCheckTexts& texts)
 {
     window.SetLabel("");
     ProcessMessages();
     return ShowingFailures([&] {
-        const FirmwareImage image = FirmwareImage::Load(fileName);
+        const FirmwareImage image = ReadImage(fileName, options);
         const std::optional<ImageTrailer> trailer = image.Trailer();
         window.SetLabel(texts.CheckingLabel);
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
@@ -177,6 +193,7 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
             ShowError(texts.MismatchMessage);
             return DownloadOutcome::Mismatch;
         }
+        RequireWholePage(image, commands.PageSize, fileName);
         ShowWritingStage(window, texts.WritingLabel, false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;

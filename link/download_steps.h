@@ -62,6 +62,11 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
                              const std::function<void()>& betweenRounds,
                              std::optional<uint32_t> limitMs = std::nullopt);
 
+// Sends Identify until one goes unanswered: the device just loaded has left its bootloader or been
+// taken away, so whatever answers next is another one. Pending messages are processed and stop is
+// asked after every answered round, then the pause follows. False when stop ended the wait.
+bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& stop, uint32_t pauseMs);
+
 // The between-rounds action of the downloads that open the port anew after an unanswered round
 // (an adapter may have lost the device while it was powered off), then pause.
 std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs);
@@ -78,8 +83,12 @@ bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const Firm
 // Gauge position after pagesDone of pageCount pages, rounded half to even.
 int GaugeValue(uint32_t pagesDone, uint32_t pageCount);
 
+// The image of one run: a copy of the caller's when it gave one, else the file read now (failures
+// arrive as FirmwareFileError).
+FirmwareImage ReadImage(const std::string& fileName, const DownloadOptions& options);
+
 // File test of the library procedures: false when there is nothing to load, after the message
-// for a name that names no file (an empty name is passed over silently).
+// for a name that names no regular file (an empty name is passed over silently).
 bool FileTest(const std::string& fileName);
 
 // The writing stage: the label, the gauge shown at 0, the Cancel button as the sequence wants it.
@@ -108,7 +117,7 @@ struct TrailerCheckTexts {
 // version with the Identify reply, writes the pages with the Cancel button hidden, sends Finish
 // (its failure ignored) and reports. Every message is shown while the window is still up.
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
-                                         const std::string& fileName, const TrailerCheckTexts& texts);
+                                         const std::string& fileName, const DownloadOptions& options,
+                                         const TrailerCheckTexts& texts);
 
 extern const char* const DownloadFinishedMessage;
-extern const char* const FileNotFoundFormat;

@@ -2,16 +2,34 @@
 
 #include "common/messages.h"
 
+#include "platform/file_names.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 const char* const NoFirmwareFileMessage = "Файл прошивки не выбран.";
 const char* const UnreadableFirmwareFileFormat = "Не могу прочитать файл %s.";
+const char* const NotRegularFirmwareFileFormat =
+    "%s не файл прошивки: это устройство, канал или папка, а не обычный файл.";
+const char* const FileNotFoundFormat = "Не могу найти файл %s.";
 
 namespace {
 [[noreturn]] void FailToRead(const std::string& fileName)
 {
     throw FirmwareFileError(WithFileName(UnreadableFirmwareFileFormat, fileName));
+}
+
+// Looked up without opening the file.
+std::filesystem::file_type TypeOf(const std::string& fileName)
+{
+    std::error_code ec;
+    return std::filesystem::status(SystemPath(fileName), ec).type();
+}
+
+bool Missing(std::filesystem::file_type type)
+{
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none;
 }
 }  // namespace
 
@@ -19,6 +37,9 @@ FirmwareImage FirmwareImage::Load(const std::string& fileName)
 {
     if (fileName.empty())
         throw FirmwareFileError(NoFirmwareFileMessage);
+    // A device such as /dev/zero never ends and a pipe blocks the open: neither may be read.
+    if (const auto type = TypeOf(fileName); type != std::filesystem::file_type::regular && !Missing(type))
+        throw FirmwareFileError(WithFileName(NotRegularFirmwareFileFormat, fileName));
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         FailToRead(fileName);
@@ -60,4 +81,24 @@ std::span<const uint8_t> FirmwareImage::Page(std::size_t index, std::size_t page
 void FirmwareImage::ReplaceHead(std::span<const uint8_t, HeadSize> head)
 {
     std::copy_n(head.begin(), std::min(HeadSize, bytes_.size()), bytes_.begin());
+}
+
+void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const std::string& fileName)
+{
+    if (image.PageCount(pageSize) > 0)
+        return;
+    const std::string format = "В файле %s нет ни одной целой страницы (" + std::to_string(pageSize) +
+                               " байт, а в файле " + std::to_string(image.Size()) +
+                               "): записывать нечего, устройство не тронуто.";
+    throw FirmwareFileError(WithFileName(format, fileName));
+}
+
+std::optional<std::string> FirmwareFileProblem(const std::string& fileName)
+{
+    const auto type = TypeOf(fileName);
+    if (type == std::filesystem::file_type::regular)
+        return std::nullopt;
+    if (Missing(type))
+        return WithFileName(FileNotFoundFormat, fileName);
+    return WithFileName(NotRegularFirmwareFileFormat, fileName);
 }

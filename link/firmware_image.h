@@ -33,7 +33,8 @@ public:
 
     explicit FirmwareImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
-    // Reads the whole file; a missing, unreadable or unnamed file raises FirmwareFileError.
+    // Reads the whole file; a missing, unreadable or unnamed file, or a name that is no regular
+    // file (a device, a pipe, a folder), raises FirmwareFileError without anything being read.
     static FirmwareImage Load(const std::string& fileName);
 
     std::span<const uint8_t> Bytes() const { return bytes_; }
@@ -56,6 +57,16 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Raises FirmwareFileError unless the image holds at least one whole page of this size: a
+// download would otherwise erase or finish a device without writing anything into it.
+void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const std::string& fileName);
+
+// Nothing when the name is a regular file; otherwise the message that says what is wrong with it
+// (missing, or a device, a pipe or a folder). Opens nothing, so a pipe cannot hang the caller.
+std::optional<std::string> FirmwareFileProblem(const std::string& fileName);
+
 extern const char* const NoFirmwareFileMessage;
 // "%s" stands for the file's name.
 extern const char* const UnreadableFirmwareFileFormat;
+extern const char* const NotRegularFirmwareFileFormat;
+extern const char* const FileNotFoundFormat;

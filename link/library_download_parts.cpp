@@ -31,17 +31,20 @@ std::string PowerOnLabel(const TZr_RS& link)
     return link.PortType == 2 ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
 }
 
-std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName)
+std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options)
 {
-    if (FileTest(fileName))
+    if (options.Image || FileTest(fileName))
         return std::nullopt;
     return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
 }
 
-std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName)
+std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName, std::size_t pageSize,
+                                                   const DownloadOptions& options)
 {
     try {
-        return FirmwareImage::Load(fileName);
+        FirmwareImage image = ReadImage(fileName, options);
+        RequireWholePage(image, pageSize, fileName);
+        return image;
     } catch (const FirmwareFileError& e) {
         ShowError(e.what());
     }

@@ -2,6 +2,7 @@
 
 #include "link/download_outcome.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,11 +29,13 @@ private:
 // The waiting text: on an RS-485 line every powered device would answer, so only one may be on.
 std::string PowerOnLabel(const TZr_RS& link);
 
-// The file test, as it ends a download: nothing when the file is there.
-std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName);
+// The file test, as it ends a download: nothing when the file is there or the caller has read it.
+std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options);
 
-// Reads the image before the device is contacted; an unreadable file is shown and gives nothing.
-std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName);
+// Reads the image before the device is contacted; an unreadable file, or one without a whole page
+// of the smallest size the download may use, is shown and gives nothing.
+std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName, std::size_t pageSize,
+                                                   const DownloadOptions& options);
 
 extern const char* const OnlyThisDeviceLabel;
 extern const char* const IdentifyingTypeLabel;

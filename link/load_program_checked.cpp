@@ -15,7 +15,7 @@ constexpr uint32_t RestartPause = 5000;
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    if (const auto ended = FailedFileTest(fileName))
+    if (const auto ended = FailedFileTest(fileName, options))
         return *ended;
     SavedLinkSettings saved(link);
     link.SetBaudRate(Bootloader252.BaudRate);
@@ -28,13 +28,14 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
     });
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader252);
+    commands.Report = options.Report;
     const WaitResult wait =
         WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
     if (const auto ended = UnansweredOutcome(wait))
         return *ended;
 
     return WriteTrailerCheckedImage(
-        commands, window, fileName,
+        commands, window, fileName, options,
         {CheckingFirmwareLabel, WrongFirmwareVersionMessage, WritingProgramLabel});
 }
 }  // namespace

@@ -12,7 +12,7 @@ constexpr uint32_t KeptPage = 1;
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    if (const auto ended = FailedFileTest(fileName))
+    if (const auto ended = FailedFileTest(fileName, options))
         return *ended;
     SavedLinkSettings saved(link);
     link.SetBaudRate(Bootloader241.BaudRate);
@@ -25,7 +25,7 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
         if (opened)
             link.SetActive(false);
     };
-    std::optional<FirmwareImage> image = LoadImageShowingError(fileName);
+    std::optional<FirmwareImage> image = LoadImageShowingError(fileName, Bootloader241.PageSize, options);
     if (!image) {
         restore();
         return DownloadOutcome::Error;
@@ -34,6 +34,7 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
     DownloadScope scope(PowerOnLabel(link), restore);
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader241);
+    commands.Report = options.Report;
     if (const auto ended = UnansweredOutcome(WaitForBootloader(commands, window, {}, options.WaitLimitMs)))
         return *ended;
 

@@ -8,8 +8,6 @@
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
 
-#include <cmath>
-#include <limits>
 
 namespace {
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
@@ -17,23 +15,6 @@ const char* const ImageTooLongMessage = "Что-то длинновата про
 const char* const ErasingLabel = "Очистка устройства...";
 // The bootloader is busy with its flash for a while after it has acknowledged the erase.
 constexpr uint32_t AfterErasePause = 1000;
-// The bootloader's clock divider is set for 4800 baud at this clock.
-constexpr double ReferenceClockHz = 7372800.0;
-constexpr double ReferenceBaudRate = 4800.0;
-
-// The bootloader's rate, proportional to its clock, rounded half to even. Nothing for a clock that
-// gives no rate a port could run.
-std::optional<uint32_t> TypedBaudRate(double clockHz)
-{
-    const double exact = clockHz * ReferenceBaudRate / ReferenceClockHz;
-    // Checked before the conversion: a NaN, negative or huge clock has no integer rate.
-    if (!(exact >= 0.5 && exact <= std::numeric_limits<uint32_t>::max()))
-        return std::nullopt;
-    const auto rate = static_cast<uint32_t>(std::nearbyint(exact));
-    if (rate == 0)
-        return std::nullopt;
-    return rate;
-}
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
                          uint16_t expectedType, const DownloadOptions& options)
@@ -49,11 +30,11 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkTy
         ShowError(RateRefusedMessage);
         return DownloadOutcome::Error;
     }
-    if (const auto ended = FailedFileTest(fileName)) {
+    if (const auto ended = FailedFileTest(fileName, options)) {
         saved.RestoreBaudRate();
         return *ended;
     }
-    std::optional<FirmwareImage> image = LoadImageShowingError(fileName);
+    std::optional<FirmwareImage> image = LoadImageShowingError(fileName, SmallestTypedPageSize(), options);
     if (!image) {
         saved.RestoreBaudRate();
         return DownloadOutcome::Error;
@@ -62,6 +43,7 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkTy
     DownloadScope scope(PowerOnLabel(link), [&saved] { saved.Restore(); });
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader240);
+    commands.Report = options.Report;
     if (const auto ended = UnansweredOutcome(WaitForBootloader(commands, window, {}, options.WaitLimitMs)))
         return *ended;
 
@@ -77,6 +59,7 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkTy
             ShowError(ImageTooLongMessage);
             return DownloadOutcome::Error;
         }
+        RequireWholePage(*image, device->PageSize, fileName);
         commands.PageSize = device->PageSize;
         commands.PieceSize = device->PieceSize;
 

@@ -24,5 +24,12 @@ inline constexpr TypedDevice TypedDevices[] = {
 };
 // clang-format on
 
+// The 240 bootloader's rate, proportional to the device clock, rounded half to even. Nothing for a
+// clock that gives no rate a port could run.
+std::optional<uint32_t> TypedBaudRate(double clockHz);
+
 // Nothing for a type code outside the table: such a device is refused.
 std::optional<TypedDevice> FindTypedDevice(uint16_t typeCode);
+
+// The smallest page of the table: an image without one such page fits no device.
+uint32_t SmallestTypedPageSize();

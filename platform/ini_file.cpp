@@ -115,6 +115,24 @@ std::string_view Unquoted(std::string_view value)
     return value;
 }
 
+// Text with a NUL byte, or with lines none of which is a section, a key or a comment, is no
+// settings file: somebody's other file under this name, which must not be rewritten.
+bool HoldsReadableLine(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    bool blank = true;
+    for (const std::string_view line : SplitLines(text)) {
+        const std::string_view trimmed = Trim(line);
+        if (trimmed.empty())
+            continue;
+        blank = false;
+        if (trimmed.front() == ';' || Parse(line).kind != Entry::Other)
+            return true;
+    }
+    return blank;
+}
+
 // The whole file. A missing file reads as empty; one that exists but cannot be read gives nothing,
 // so that a write never replaces it with a file made from scratch.
 std::optional<std::string> Load(const std::string& fileName)
@@ -130,9 +148,33 @@ std::optional<std::string> Load(const std::string& fileName)
     char chunk[4096];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
+    if (in.bad() || !HoldsReadableLine(text))
         return std::nullopt;
     return text;
+}
+
+// Read-only files are refused even where the user could override that (root, say): the profile
+// functions refuse them too, and the user who set the flag meant it.
+bool MayWrite(const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (!fs::exists(status))
+        return true;
+    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & anyWrite) == fs::perms::none)
+        return false;
+    // Opening to append changes nothing, and fails where the user lacks the right to write.
+    return std::ofstream(target, std::ios::binary | std::ios::app).is_open();
+}
+
+bool WriteInPlace(const std::filesystem::path& target, const std::string& text)
+{
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 // The new text goes to a file beside the old one and is renamed over it: a failed or interrupted
@@ -148,6 +190,11 @@ bool Store(const std::string& fileName, const std::string& text)
         if (ec)
             return false;
     }
+    if (!MayWrite(target))
+        return false;
+    // A rename would part the other names of the file from it; such a file is rewritten in place.
+    if (fs::hard_link_count(target, ec) > 1 && !ec)
+        return WriteInPlace(target, text);
     fs::path temp = target;
     temp += ".tmp" + std::to_string(std::random_device{}());
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -176,10 +223,17 @@ void EndLine(std::string& text)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+const std::optional<std::string>& TIniFile::Text() const
+{
+    if (!text_)
+        text_ = Load(fileName_);
+    return *text_;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const
 {
-    const auto text = Load(fileName_);
+    const auto& text = Text();
     if (!text)
         return defaultValue;
     const auto lines = SplitLines(*text);
@@ -195,7 +249,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     // A line break would cut the value and smuggle the rest in as lines of their own.
     if (value.find_first_of("\r\n") != std::string::npos)
         throw IniFileError(failure + ": the value of " + key + " holds a line break");
-    const auto old = Load(fileName_);
+    const auto& old = Text();
     if (!old)
         throw IniFileError(failure);
     const auto lines = SplitLines(*old);
@@ -218,8 +272,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         EndLine(text);
         text += "[" + section + "]\r\n" + key + entry;
     }
-    if (text != *old && !Store(fileName_, text))
+    if (text == *old)
+        return;
+    if (!Store(fileName_, text))
         throw IniFileError(failure);
+    text_ = std::move(text);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -13,14 +14,18 @@ public:
 // Profile (ini) file with the rules of the classic profile functions: case-insensitive section
 // and key names, the first match wins, values trimmed and unquoted on read, a new section
 // appended at the end, a new key after the last line of its section, every other line kept byte
-// for byte, CR LF line ends. The file is never held open: each call reads it, each write
-// replaces it through a temporary file renamed over it.
+// for byte, CR LF line ends. The file is never held open: the first call reads it whole, each write
+// replaces it through a temporary file renamed over it (or rewrites it in place where other names
+// link to it). A file that may not be written (read-only) or cannot be read (a folder, a loop of
+// links, no readable line) is never written: writes raise IniFileError.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
     virtual ~TIniFile() = default;
 
     const std::string& FileName() const { return fileName_; }
+    // False for a file that exists but cannot be read: reads then give their defaults.
+    bool Readable() const { return Text().has_value(); }
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
@@ -29,7 +34,10 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
 
 private:
+    const std::optional<std::string>& Text() const;
+
     std::string fileName_;
+    mutable std::optional<std::optional<std::string>> text_;  // read once, kept up to date by writes
 };
 
 // Integer text as the old runtime reads it: decimal with an optional sign, "$" or "0x" hex

@@ -123,6 +123,20 @@ std::optional<BootSim::Outgoing> BootSim::Decide(const Bytes& raw)
 
 std::optional<Bytes> BootSim::Answer(const SimFrame& frame)
 {
+    if (quietUntil_) {
+        if (std::chrono::steady_clock::now() < *quietUntil_)
+            return std::nullopt;
+        // The next board is in.
+        quietUntil_.reset();
+        ++boards_;
+        flash_ = SimFlash{};
+        pageBuffers_.clear();
+        pageIndex_ = -1;
+        lastPageAddress_.reset();
+        if (nextIdentity_)
+            for (auto& [address, identity] : options_.Answers)
+                identity = *nextIdentity_;
+    }
     if (faults_.Silent)
         return std::nullopt;
     if (frame.IsQuery())
@@ -154,6 +168,15 @@ std::optional<Bytes> BootSim::Answer(const SimFrame& frame)
         flash_.Erase();
         return BuildReply(address, 0, {});
     case cmdFinish:
+        if (swapAfterFinish_) {
+            std::optional<SimIdentity> identity;
+            if (!swapIdentities_.empty()) {
+                identity = swapIdentities_.front();
+                if (swapIdentities_.size() > 1)
+                    swapIdentities_.erase(swapIdentities_.begin());
+            }
+            StartSwap(*swapAfterFinish_, identity);
+        }
         return BuildReply(address, 0, {});
     case cmdLoadPiece:
         if (!LoadPiece(*variant, frame.Payload()))
@@ -316,4 +339,29 @@ void BootSim::CloseMaster()
     Wake();
     std::unique_lock lock(mutex_);
     stateChanged_.wait(lock, [this] { return closed_; });
+}
+
+void BootSim::StartSwap(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity)
+{
+    quietUntil_ = std::chrono::steady_clock::now() + quiet;
+    nextIdentity_ = std::move(identity);
+}
+
+void BootSim::SwapBoard(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity)
+{
+    std::lock_guard lock(mutex_);
+    StartSwap(quiet, std::move(identity));
+}
+
+void BootSim::SwapBoardAfterFinish(std::chrono::milliseconds quiet, std::vector<SimIdentity> identities)
+{
+    std::lock_guard lock(mutex_);
+    swapAfterFinish_ = quiet;
+    swapIdentities_ = std::move(identities);
+}
+
+int BootSim::Boards() const
+{
+    std::lock_guard lock(mutex_);
+    return boards_;
 }

@@ -81,6 +81,15 @@ public:
     // they are closed.
     void CloseMaster();
 
+    // A production line: the board is taken out and the next one put in. The line stays silent
+    // (the echo goes on) for quiet, then a new board answers: empty flash, the faults in force, and
+    // the identity given (else the same as before) for every address.
+    void SwapBoard(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity = std::nullopt);
+    // Swaps the board after every Finish, each new board taking the next identity of the list
+    // (the last one, or the identity in force, once the list is used up).
+    void SwapBoardAfterFinish(std::chrono::milliseconds quiet, std::vector<SimIdentity> identities = {});
+    int Boards() const;  // boards put in so far, the first one counted
+
 private:
     template <class Change>
     void WithFaults(Change&& change)
@@ -107,6 +116,7 @@ private:
     PageBuffer& PageFor(const SimVariant& variant, bool startsPage);
     bool LoadPiece(const SimVariant& variant, const Bytes& payload);
     std::optional<Bytes> WritePage(const SimVariant& variant, const Bytes& payload);
+    void StartSwap(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity);
     bool Send(const Outgoing& out);
     bool WriteOut(const uint8_t* data, size_t count);
     bool PauseUntil(std::chrono::steady_clock::time_point until);
@@ -129,6 +139,12 @@ private:
     int pageIndex_ = -1;
     int attempt_ = 0;
     std::optional<uint32_t> lastPageAddress_;
+    // The production-line mode.
+    std::optional<std::chrono::steady_clock::time_point> quietUntil_;
+    std::optional<SimIdentity> nextIdentity_;
+    std::optional<std::chrono::milliseconds> swapAfterFinish_;
+    std::vector<SimIdentity> swapIdentities_;
+    int boards_ = 1;
 
     std::thread thread_;
 };

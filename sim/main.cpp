@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ const char* const Usage =
     "  --version N        version word in the Identify reply (default 0x0100)\n"
     "  --type-code N      type code of the 240 bootloader (default 663)\n"
     "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
+    "  --next-board MS    a production line: after each Finish stay silent MS ms, then answer\n"
+    "                     as the next board, with an empty flash\n"
     "  --quiet            print nothing but the port's path\n"
     "  --help             this text\n";
 
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
     std::string linkPath;
     std::string flashOut;
     bool quiet = false;
+    std::optional<std::chrono::milliseconds> nextBoard;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -120,6 +124,8 @@ int main(int argc, char** argv)
             identity.Version = static_cast<uint16_t>(n);
         } else if (arg == "--type-code" && hasValue && ParseNumber(argv[++i], 0xFFFF, n)) {
             identity.TypeCode = static_cast<uint16_t>(n);
+        } else if (arg == "--next-board" && hasValue && ParseNumber(argv[++i], 3600000, n)) {
+            nextBoard = std::chrono::milliseconds(n);
         } else {
             std::fprintf(stderr, "bootsim: bad option or value: %s\n%s", arg.c_str(), Usage);
             return 2;
@@ -131,6 +137,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     BootSim sim(options);
+    if (nextBoard)
+        sim.SwapBoardAfterFinish(*nextBoard);
     if (!linkPath.empty()) {
         // Only an old link is replaced, never a file of the user's.
         struct stat st {};

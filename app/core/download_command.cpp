@@ -16,6 +16,7 @@ constexpr uint32_t ReopenPause = 300;
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
     BootloaderCommands commands(link, Bootloader244);
+    commands.Report = options.Report;
     link.SetActive(true);
     link.SetBaudRate(Bootloader244.BaudRate);
 
@@ -26,7 +27,7 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
     if (const auto ended = UnansweredOutcome(wait))
         return *ended;
 
-    return WriteTrailerCheckedImage(commands, window, fileName,
+    return WriteTrailerCheckedImage(commands, window, fileName, options,
                                     {CheckingVersionLabel, TypeMismatchMessage, WritingFirmwareLabel});
 }
 }  // namespace

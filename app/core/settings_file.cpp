@@ -9,6 +9,10 @@
 #include <system_error>
 #include <utility>
 
+const char* const UnreadableSettingsFormat =
+    "Файл настроек %s не читается. Программа работает с настройками по умолчанию и не будет "
+    "его перезаписывать.";
+
 namespace {
 
 [[noreturn]] void FailToCreate(const std::string& what, const std::string& fileName, int error)

@@ -8,6 +8,9 @@
 // The settings file beside the executable: the executable's path with ".ini" for its extension.
 std::string SettingsFileName();
 
+// Told once, at start, for a settings file that exists but cannot be read; "%s" is its name.
+extern const char* const UnreadableSettingsFormat;
+
 // The program's settings file. Construction creates the file as one blank line (20 0D 0A) when it
 // is missing, and raises std::filesystem::filesystem_error when that fails.
 class TMIniFile : public TIniFile {

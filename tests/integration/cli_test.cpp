@@ -1,3 +1,4 @@
+#include "common/sha256.h"
 #include "sim/boot_sim.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
@@ -6,13 +7,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -74,6 +80,19 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Interrupt() const { kill(pid_, SIGINT); }
+
+    // Waits until the program has printed the text on its standard output.
+    bool WaitForOutput(const std::string& text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + RunLimit;
+        // The file appears once the child has started.
+        while (!fs::exists(out_) || ReadFileBytes(out_).find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
 
     CliResult Wait()
     {
@@ -234,6 +253,95 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
     }
 }
 
+TEST_F(CliTest, AHostileImageIsRefusedBeforeThePortIsOpened)
+{
+    const std::string notAFile = " не файл прошивки: это устройство, канал или папка, а не обычный файл.";
+    const std::string noPage = "нет ни одной целой страницы";
+    const std::string fifo = (folder / "pipe.rom").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Variant {
+        std::vector<std::string> Args;
+        size_t PageSize;
+    };
+    const Variant variants[] = {
+        {{}, 2048},
+        {{"--variant", "240", "--clock", "7372800"}, 64},  // the smallest page of any type
+        {{"--variant", "240", "--clock", "7372800", "--type", "663", "--check-type"}, 256},
+        {{"--variant", "241"}, 1536},
+        {{"--variant", "252"}, 4096},
+    };
+    for (const Variant& v : variants) {
+        struct Case {
+            std::string File;
+            std::string Message;
+        };
+        // The first size bytes of an image whose trailer ends it where it fits.
+        const auto file = [this](size_t size, const std::string& name) {
+            const Bytes image = MakeImage(std::max<size_t>(size, 7) - 7);
+            WriteFileBytes(folder / name, std::string(image.begin(), image.begin() + size));
+            return (folder / name).string();
+        };
+        const Case cases[] = {
+            {"/dev/zero", "/dev/zero" + notAFile},
+            {fifo, fifo + notAFile},
+            {folder.Path().string(), folder.Path().string() + notAFile},
+            // A regular file whose every read fails, even for root.
+            {"/proc/self/mem", "Не могу прочитать файл /proc/self/mem."},
+            {file(0, "empty.rom"), noPage},
+            {file(3, "three.rom"), noPage},
+            {file(7, "trailer.rom"), noPage},
+            {file(v.PageSize - 1, "short.rom"), noPage + " (" + std::to_string(v.PageSize) + " байт"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(v.Args) + " " + c.File);
+            std::vector<std::string> args = {"--device", sim.SlavePath()};
+            args.insert(args.end(), v.Args.begin(), v.Args.end());
+            args.push_back(c.File);
+
+            const CliResult r = Run(args);
+
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_THAT(r.Err, HasSubstr(c.Message));
+            // Refused before the port and the power-cycle prompt: nothing else was said.
+            EXPECT_EQ(r.Out, "");
+        }
+    }
+    EXPECT_TRUE(sim.Log().Frames().empty());
+    EXPECT_TRUE(sim.FlashCopy().Pages().empty());
+}
+
+TEST_F(CliTest, AFirstCtrlCWhilePagesAreWrittenLetsTheWriteFinishAndASecondAbandonsIt)
+{
+    const Bytes image = MakeImage(8 * 2048);
+    const std::string path = WriteImage(image);
+    {
+        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), path}, folder);
+        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+        cli.Interrupt();
+        const CliResult r = cli.Wait();
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr("Ctrl+C: запись страниц продолжается"));
+        EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(sim.FlashPage(BaseAddress + 2048 * k),
+                      Bytes(image.begin() + 2048 * k, image.begin() + 2048 * (k + 1)));
+    }
+    sim.Log().Clear();
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), path}, folder);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    cli.Interrupt();
+    // The second press only after the first has been answered: signals sent together merge.
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, RunLimit));
+    cli.Interrupt();
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_THAT(r.Out, HasSubstr("Запись прервана: устройство записано не полностью."));
+    EXPECT_LT(sim.Log().Count(cmdWritePage), 8u);
+    EXPECT_EQ(sim.Log().Count(cmdFinish), 0u);
+}
+
 TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -290,6 +398,132 @@ TEST_F(CliTest, CtrlCWhileWaitingEndsThroughTheCleanUpWith130)
     // 130 as an exit code, not a death by the signal: the program ended its run itself.
     EXPECT_EQ(r.ExitCode, 130);
     EXPECT_THAT(r.Err, Not(HasSubstr("Error")));
+}
+
+// The rows of a CSV log, each split at its commas (no field of these runs is quoted).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.ends_with('\r')) << line;
+        line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, ',');)
+            fields.push_back(field);
+        if (line.ends_with(','))
+            fields.emplace_back();
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+constexpr auto BoardSwap = 1000ms;  // longer than an unanswered Identify with its retries
+
+TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
+{
+    const Bytes image = MakeImage(2 * 2048);
+    const std::string log = (folder / "line.csv").string();
+    sim.SwapBoardAfterFinish(BoardSwap);
+    CliProcess cli(ARMLOADER_CLI,
+                   {"--device", sim.SlavePath(), "--repeat", "--count", "3", "--log", log, WriteImage(image)},
+                   folder);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, 1, RunLimit));
+    // The second board refuses its first page three times.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        sim.SetWriteStatus(0, attempt, 0x01, 0);
+    ASSERT_TRUE(cli.WaitForOutput("Плата 2:"));
+    // It stays in its bootloader until the technician takes it out.
+    sim.ClearFaults();
+    sim.SwapBoard(BoardSwap);
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, ошибка, 0 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Итог: плат 3, окончено 2, с ошибкой 1, не та прошивка 0."));
+    EXPECT_EQ(sim.Boards(), 3);
+    EXPECT_EQ(sim.Log().Count(cmdFinish), 2u);
+    EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
+
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], "time");
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+    const char* outcomes[] = {"finished", "failed", "finished"};
+    for (size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].size(), 12u);
+        EXPECT_THAT(rows[i][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"));
+        EXPECT_EQ(rows[i][1], "COM1");
+        EXPECT_EQ(rows[i][2], sim.SlavePath());
+        EXPECT_EQ(rows[i][3], "244");
+        EXPECT_EQ(rows[i][4], "1");
+        EXPECT_EQ(rows[i][5], "0x0100");
+        EXPECT_EQ(rows[i][7], sha);
+        EXPECT_EQ(rows[i][8], i == 2 ? "0" : "2");
+        EXPECT_EQ(rows[i][9], outcomes[i - 1]);
+    }
+    EXPECT_EQ(rows[2][10], "Низкое питание устройства(1).");
+}
+
+TEST_F(CliTest, ABoardThatStaysInItsBootloaderIsNotLoadedTwice)
+{
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--repeat", WriteImage(MakeImage(2048))}, folder);
+    ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
+    const size_t identifies = sim.Log().Count(cmdIdentify);
+    // Several rounds of asking whether the board has gone, each answered.
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, identifies + 3, RunLimit));
+    cli.Interrupt();
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(sim.Log().Count(cmdWritePage), 1u);
+    EXPECT_EQ(sim.Log().Count(cmdFinish), 1u);
+    EXPECT_THAT(r.Out, HasSubstr("Итог: плат 1, окончено 1,"));
+}
+
+TEST_F(CliTest, StationsOnOnePcShareOneLogAndEveryRowStaysWhole)
+{
+    BootSim other;
+    sim.SwapBoardAfterFinish(BoardSwap);
+    other.SwapBoardAfterFinish(BoardSwap);
+    const std::string log = (folder / "shared.csv").string();
+    const std::string image = WriteImage(MakeImage(2048));
+    TempFolder otherFolder;
+    CliProcess first(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--repeat", "--count", "3", "--log", log, image},
+                     folder);
+    CliProcess second(ARMLOADER_CLI,
+                      {"--device", other.SlavePath(), "--repeat", "--count", "3", "--log", log, image}, otherFolder);
+
+    EXPECT_EQ(first.Wait().ExitCode, 0);
+    EXPECT_EQ(second.Wait().ExitCode, 0);
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0][0], "time");
+    std::map<std::string, int> perPort;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 12u) << i;
+        EXPECT_EQ(rows[i][9], "finished");
+        ++perPort[rows[i][2]];
+    }
+    EXPECT_EQ(perPort[sim.SlavePath()], 3);
+    EXPECT_EQ(perPort[other.SlavePath()], 3);
+}
+
+TEST_F(CliTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheFirstBoard)
+{
+    const std::string image = WriteImage(MakeImage(2048));
+    for (const fs::path& log : {folder / "no-such-folder" / "log.csv", folder.Path()}) {
+        SCOPED_TRACE(log);
+        const CliResult r = Run({"--device", sim.SlavePath(), "--repeat", "--log", log.string(), image});
+
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr("Не могу писать в файл " + log.string()));
+    }
+    EXPECT_TRUE(sim.Log().Frames().empty());
 }
 
 }  // namespace

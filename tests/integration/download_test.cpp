@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -143,12 +146,12 @@ TEST_F(DownloadTest, ASilentDeviceIsPolledWithTheWaitingTextUntilItAnswers)
 {
     sim.IgnoreIdentify(2 * 3);  // two rounds of three exchanges each
 
-    EXPECT_EQ(Run(WriteImage(MakeImage(0))), DownloadOutcome::Finished);
+    EXPECT_EQ(Run(WriteImage(MakeImage(2048 - 7))), DownloadOutcome::Finished);
 
     EXPECT_EQ(Frames(cmdIdentify), 7u);
     EXPECT_EQ(opens, 3);
     EXPECT_EQ(Pauses(300), 2u);
-    EXPECT_EQ(progress.CancelPolls, 2);
+    EXPECT_EQ(progress.CancelPolls, 3);  // after each unanswered round, and before the page
     EXPECT_EQ(progress.Labels, StageLabels);
     EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
     ExpectCleanedUp();
@@ -209,7 +212,7 @@ TEST_F(DownloadTest, AnImageForAnotherTypeOrVersionIsRefusedBeforeAnythingIsWrit
     EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdWritePage) + Frames(cmdFinish), 0u);
 }
 
-TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndFinishFollowsEvenWithoutOne)
+TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndAnImageWithoutOneIsRefused)
 {
     struct Case {
         size_t Size;
@@ -217,8 +220,8 @@ TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndFinishFollowsEvenWithoutOne)
         std::vector<int> Gauge;
     };
     const Case cases[] = {
-        {7, 0, {0}},
-        {2047, 0, {0}},
+        {7, 0, {}},
+        {2047, 0, {}},
         {2048, 1, {0, 100}},  // the trailer's bytes end the page and are written with it
         {2 * 2048 + 7, 2, {0, 50, 100}},
         {2 * 2048 + 100, 2, {0, 50, 100}},
@@ -231,16 +234,24 @@ TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndFinishFollowsEvenWithoutOne)
         progress.Created = progress.Destroyed = 0;
         const Bytes image = MakeImage(c.Size - 7);
 
-        EXPECT_EQ(Run(WriteImage(image)), DownloadOutcome::Finished);
+        const DownloadOutcome outcome = Run(WriteImage(image));
 
         EXPECT_EQ(Frames(cmdWritePage), c.Pages);
         EXPECT_EQ(Frames(cmdLoadPiece), 64 * c.Pages);
-        EXPECT_EQ(Frames(cmdFinish), 1u);
         EXPECT_EQ(progress.Progress, c.Gauge);
         for (size_t k = 0; k < c.Pages; ++k)
             EXPECT_EQ(sim.FlashPage(BaseAddress + 2048 * k),
                       Bytes(image.begin() + 2048 * k, image.begin() + 2048 * (k + 1)));
-        EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
+        if (c.Pages > 0) {
+            EXPECT_EQ(outcome, DownloadOutcome::Finished);
+            EXPECT_EQ(Frames(cmdFinish), 1u);
+            EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
+        } else {
+            // Finish on nothing written would tell the device, and the user, that it took an image.
+            EXPECT_EQ(outcome, DownloadOutcome::Error);
+            EXPECT_EQ(Frames(cmdFinish), 0u);
+            EXPECT_THAT(messages.Texts(), ElementsAre(HasSubstr("нет ни одной целой страницы (2048 байт")));
+        }
         ExpectCleanedUp();
     }
 }
@@ -328,9 +339,16 @@ TEST_F(DownloadTest, AMissingFileEndsTheRunAfterTheBootloaderAnswered)
         std::string FileName;
         std::string Message;
     };
+    // A pipe would block the read for ever and a device such as /dev/zero never end.
+    const std::string pipe = (folder / "pipe.rom").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string notAFile = " не файл прошивки: это устройство, канал или папка, а не обычный файл.";
     const Case cases[] = {
         {"", "Файл прошивки не выбран."},
         {missing, "Не могу прочитать файл " + missing + "."},
+        {pipe, pipe + notAFile},
+        {"/dev/zero", "/dev/zero" + notAFile},
+        {folder.Path().string(), folder.Path().string() + notAFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FileName);

@@ -29,6 +29,7 @@
 #include <vector>
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -316,7 +317,7 @@ TEST_F(LibraryDownloadTest, TheTypedRateFollowsTheClockAndARefusedOneSendsNothin
         {nan, any, 0},
         {1e30, any, 0},
     };
-    const std::string file = WriteFile({});
+    const std::string file = WriteFile(MakeBody(256));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ClockHz << " Hz, port up to " << c.MaxRate);
         MakeLink(c.MaxRate);
@@ -416,6 +417,43 @@ TEST_F(LibraryDownloadTest, TheTypedDownloadRefusesADeviceOrAnImageThatDoesNotFi
     }
 }
 
+TEST_F(LibraryDownloadTest, AnImageWithoutAWholePageIsRefusedBeforeAnythingIsErasedOrWritten)
+{
+    struct Case {
+        const char* What;
+        std::function<DownloadOutcome(const std::string&)> Run;
+        Bytes Image;
+        size_t PageSize;
+        bool Contacted;  // read after the device has answered, when its page size is known
+    };
+    const auto typed = [this](const std::string& f) { return Typed(f); };
+    const auto keepHead = [this](const std::string& f) { return KeepHead(f); };
+    const auto checked = [this](const std::string& f) { return Checked(f); };
+    // clang-format off
+    const Case cases[] = {
+        {"typed, empty",                   typed,    {},                              64,   false},
+        {"typed, less than its page",      typed,    MakeBody(200),                   256,  true},
+        {"keep head, trailer only",        keepHead, WithTrailer({}, 0),              1536, false},
+        {"keep head, one byte short",      keepHead, MakeBody(1535),                  1536, false},
+        {"checked, one byte short",        checked,  WithTrailer(MakeBody(4088), 0),  4096, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        NextCase();
+        sim->SetIdentity(240, {.TypeCode = 663});  // 256-byte pages
+
+        EXPECT_EQ(c.Run(WriteFile(c.Image)), DownloadOutcome::Error);
+
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_THAT(messages.Texts()[0],
+                    HasSubstr("нет ни одной целой страницы (" + std::to_string(c.PageSize) + " байт"));
+        EXPECT_EQ(Frames(cmdIdentify) > 0, c.Contacted);
+        EXPECT_EQ(Frames(cmdErase) + Frames(cmdLoadPiece) + Frames(cmdWritePage) + Frames(cmdFinish), 0u);
+        EXPECT_FALSE(link->DownloadActive);
+    }
+}
+
 TEST_F(LibraryDownloadTest, AChecked252DeviceThatNeverAnswersIsPolledUntilCancel)
 {
     sim->SetSilent(true);
@@ -511,10 +549,15 @@ TEST_F(LibraryDownloadTest, AnEmptyOrMissingFileNameEndsBeforeAnyWindow)
     const auto typed = [this](const std::string& f) { link->LoadProgramTyped(f, false, Clock4800, 0); };
     const auto keepHead = [this](const std::string& f) { link->LoadProgramKeepHead(f); };
     const auto checked = [this](const std::string& f) { link->LoadProgramChecked(f); };
+    const std::string notAFile =
+        "/dev/zero не файл прошивки: это устройство, канал или папка, а не обычный файл.";
     const Case cases[] = {
         {"typed, empty", typed, "", {}, 1},        {"typed, missing", typed, missing, {notFound}, 1},
         {"keep head, empty", keepHead, "", {}, 0}, {"keep head, missing", keepHead, missing, {notFound}, 0},
         {"checked, empty", checked, "", {}, 0},    {"checked, missing", checked, missing, {notFound}, 0},
+        {"typed, a device", typed, "/dev/zero", {notAFile}, 1},
+        {"keep head, a device", keepHead, "/dev/zero", {notAFile}, 0},
+        {"checked, a device", checked, "/dev/zero", {notAFile}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

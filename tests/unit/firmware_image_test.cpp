@@ -107,7 +107,7 @@ TEST(FirmwareImage, LoadFailuresNameTheFile)
         std::string message;
     } cases[] = {
         {missing, "Не могу прочитать файл " + missing + "."},
-        {directory, "Не могу прочитать файл " + directory + "."},
+        {directory, directory + " не файл прошивки: это устройство, канал или папка, а не обычный файл."},
         {"", "Файл прошивки не выбран."},
     };
     for (const auto& c : cases) {

@@ -182,21 +182,42 @@ TEST(IniFile, EditsKeepEveryOtherLineByteForByte)
 
 TEST(IniFile, FailedWritesRaiseAndLoseNothing)
 {
+    namespace fs = std::filesystem;
     TempFolder folder;
-    std::filesystem::create_directory(folder / "folder.ini");
+    fs::create_directory(folder / "folder.ini");
     const auto kept = folder / "kept.ini";
     WriteFileBytes(kept, "[A]\r\nk=1\r\n");
+    // Read-only is refused even for root, who could write it anyway.
+    const auto readOnly = folder / "read-only.ini";
+    WriteFileBytes(readOnly, "[A]\r\nk=1\r\n");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto binary = folder / "binary.ini";
+    WriteFileBytes(binary, std::string("[A]\r\nk=1\0\x7f", 10));
+    const auto prose = folder / "prose.ini";
+    WriteFileBytes(prose, "Dear diary,\r\nnothing here is a setting.\r\n");
+    const auto loop = folder / "loop.ini";
+    fs::create_symlink(loop, loop);
     const struct {
-        std::filesystem::path path;
+        fs::path path;
         const char* value;
         std::string message;
+        bool readable;
     } cases[] = {
-        {folder / "missing" / "x.ini", "1", "Unable to write to " + (folder / "missing" / "x.ini").string()},
-        {folder / "folder.ini", "1", "Unable to write to " + (folder / "folder.ini").string()},
-        {kept, "1\r\n[B]", "Unable to write to " + kept.string() + ": the value of k holds a line break"},
+        {folder / "missing" / "x.ini", "1", "Unable to write to " + (folder / "missing" / "x.ini").string(), true},
+        {folder / "folder.ini", "1", "Unable to write to " + (folder / "folder.ini").string(), false},
+        {kept, "1\r\n[B]", "Unable to write to " + kept.string() + ": the value of k holds a line break", true},
+        {readOnly, "2", "Unable to write to " + readOnly.string(), true},
+        {binary, "2", "Unable to write to " + binary.string(), false},
+        {prose, "2", "Unable to write to " + prose.string(), false},
+        {loop, "2", "Unable to write to " + loop.string(), false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         TIniFile ini(c.path.string());
+        EXPECT_EQ(ini.Readable(), c.readable);
+        if (!c.readable) {
+            EXPECT_EQ(ini.ReadInteger("A", "k", 7), 7);
+        }
         try {
             ini.WriteString("A", "k", c.value);
             ADD_FAILURE() << "no error for " << c.path;
@@ -205,8 +226,12 @@ TEST(IniFile, FailedWritesRaiseAndLoseNothing)
         }
     }
     EXPECT_EQ(ReadFileBytes(kept), "[A]\r\nk=1\r\n");
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.ini"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+    EXPECT_EQ(ReadFileBytes(readOnly), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(ReadFileBytes(binary), std::string("[A]\r\nk=1\0\x7f", 10));
+    EXPECT_EQ(ReadFileBytes(prose), "Dear diary,\r\nnothing here is a setting.\r\n");
+    EXPECT_TRUE(fs::is_directory(folder / "folder.ini"));
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 6);
 }
 
 TEST(IniFile, ReplacedFileKeepsItsLinkAndPermissions)
@@ -220,10 +245,13 @@ TEST(IniFile, ReplacedFileKeepsItsLinkAndPermissions)
     const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
     fs::permissions(target, kept);
     fs::create_symlink(target, link);
+    const auto other = folder / "other-name.ini";
+    fs::create_hard_link(target, other);
     TIniFile(link.string()).WriteInteger("A", "k", 2);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), "[A]\r\nk=2\r\n");
     EXPECT_EQ(fs::status(target).permissions(), kept);
+    EXPECT_TRUE(fs::equivalent(target, other));
 }
 
 }  // namespace

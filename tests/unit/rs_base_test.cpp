@@ -131,15 +131,15 @@ TEST_F(SerialPortTest, SettingsKeepThePortNumberUnderRS232)
 {
     const TempFolder folder;
     const auto path = folder / "link.ini";
-    TIniFile ini(path.string());
-
     WriteFileBytes(path, "[RS232]\r\nPort=9\r\n");
-    MakeLink({4, 9}).LoadSettings(ini);
+    TIniFile stored(path.string());
+    MakeLink({4, 9}).LoadSettings(stored);
     EXPECT_EQ(link->PortNumber, 9);
     EXPECT_TRUE(link->PortOpen);
 
     // No entry: the lowest available port, written back on saving.
     WriteFileBytes(path, " \r\n");
+    TIniFile ini(path.string());
     MakeLink({4, 9}).LoadSettings(ini);
     EXPECT_EQ(link->PortNumber, 4);
     EXPECT_TRUE(link->PortOpen);

@@ -1,0 +1,280 @@
+#include "cli/station.h"
+
+#include "app/core/download_command.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/image_check.h"
+#include "common/messages.h"
+#include "common/sha256.h"
+#include "link/bootloader_commands.h"
+#include "link/download_steps.h"
+#include "link/library_downloads.h"
+#include "link/rs_link.h"
+#include "link/typed_devices.h"
+#include "platform/append_file.h"
+#include "platform/file_names.h"
+#include "platform/local_time.h"
+#include "platform/port_names.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+namespace {
+// Pause between the Identify rounds that wait for the loaded board to go.
+constexpr uint32_t SilencePollPause = 300;
+
+int ExitCodeOf(DownloadOutcome outcome)
+{
+    switch (outcome) {
+    case DownloadOutcome::Finished: return ExitFinished;
+    case DownloadOutcome::NoAnswer: return ExitNoAnswer;
+    case DownloadOutcome::Cancelled: return ExitCancelled;
+    case DownloadOutcome::Error:
+    case DownloadOutcome::Mismatch:
+    case DownloadOutcome::Refused:
+    case DownloadOutcome::NoFile: break;
+    }
+    return ExitFailed;
+}
+
+// Passes every message on and keeps the last one for the board's record.
+class LastMessage : public MessageBackend {
+public:
+    explicit LastMessage(MessageBackend& next) : next_(next) {}
+    int Show(MessageKind kind, const std::string& text) override
+    {
+        Text = text;
+        return next_.Show(kind, text);
+    }
+    std::string Text;
+
+private:
+    MessageBackend& next_;
+};
+
+std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::string& fileName)
+{
+    std::error_code sizeError, timeError;
+    const auto path = SystemPath(fileName);
+    const auto size = std::filesystem::file_size(path, sizeError);
+    const auto time = std::filesystem::last_write_time(path, timeError);
+    if (sizeError || timeError)
+        return std::nullopt;
+    return std::pair{size, time};
+}
+
+std::string Hex16(uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+const char* OutcomeText(const BoardResult& result)
+{
+    switch (result.Outcome) {
+    case DownloadOutcome::Finished: return "окончена";
+    case DownloadOutcome::Mismatch: return "не та прошивка";
+    case DownloadOutcome::Cancelled: return "прервана";
+    case DownloadOutcome::NoAnswer: return "нет ответа";
+    case DownloadOutcome::Error:
+    case DownloadOutcome::Refused:
+    case DownloadOutcome::NoFile: break;
+    }
+    return "ошибка";
+}
+
+// "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
+std::string BoardLine(uint32_t ordinal, const BoardResult& result)
+{
+    std::string line = "Плата " + std::to_string(ordinal) + ": ";
+    if (result.Report.DeviceType)
+        line += "тип " + std::to_string(*result.Report.DeviceType) + ", ";
+    if (result.Report.DeviceVersion)
+        line += "версия " + Hex16(*result.Report.DeviceVersion) + ", ";
+    char rest[64];
+    std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
+    return line + OutcomeText(result) + rest;
+}
+
+struct Tally {
+    uint32_t Handled = 0;
+    uint32_t Finished = 0;
+    uint32_t Failed = 0;
+    uint32_t Mismatched = 0;
+    uint32_t Other = 0;  // cancelled or unanswered
+
+    void Count(const BoardResult& result)
+    {
+        ++Handled;
+        switch (result.Outcome) {
+        case DownloadOutcome::Finished: ++Finished; break;
+        case DownloadOutcome::Mismatch: ++Mismatched; break;
+        case DownloadOutcome::Cancelled:
+        case DownloadOutcome::NoAnswer: ++Other; break;
+        default: ++Failed; break;
+        }
+    }
+};
+// The outcome in the log, in words that a spreadsheet filter takes.
+const char* OutcomeWord(const BoardResult& result)
+{
+    switch (result.Outcome) {
+    case DownloadOutcome::Finished: return "finished";
+    case DownloadOutcome::Mismatch: return "mismatch";
+    case DownloadOutcome::Cancelled: return "cancelled";
+    case DownloadOutcome::NoAnswer: return "no-answer";
+    case DownloadOutcome::Error:
+    case DownloadOutcome::Refused:
+    case DownloadOutcome::NoFile: break;
+    }
+    return "failed";
+}
+}  // namespace
+
+Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log)
+    : link_(link), options_(options), port_(port), log_(log)
+{
+    Take(std::move(image));
+}
+
+void Station::Take(FirmwareImage image)
+{
+    const auto bytes = image.Bytes();
+    imageSha256_ = ToHex(Sha256(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    imageStamp_ = StampOf(options_.FileName);
+    image_ = std::move(image);
+}
+
+BoardResult Station::Load()
+{
+    LastMessage last(CurrentMessageBackend());
+    ScopedMessageBackend relay(last);
+    BoardResult result;
+    DownloadOptions download;
+    download.Image = &*image_;
+    download.Report = &result.Report;
+    if (options_.WaitSeconds)
+        download.WaitLimitMs = *options_.WaitSeconds * 1000;
+    const std::string& file = options_.FileName;
+    const auto start = std::chrono::steady_clock::now();
+    switch (options_.Variant) {
+    case 240:
+        result.Outcome = DownloadTyped(link_, file, options_.CheckType, options_.ClockHz.value_or(0),
+                                       options_.TypeCode.value_or(0), download);
+        break;
+    case 241: result.Outcome = DownloadKeepHead(link_, file, download); break;
+    case 252: result.Outcome = DownloadChecked(link_, file, download); break;
+    default: result.Outcome = DownloadFirmware(link_, file, download); break;
+    }
+    if (result.Outcome == DownloadOutcome::NoAnswer)
+        ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
+    result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.Message = last.Text;
+    return result;
+}
+
+bool Station::Record(const BoardResult& result)
+{
+    if (!log_)
+        return true;
+    BoardRecord record;
+    record.Time = LocalTimeIso8601(std::chrono::system_clock::now());
+    record.Port = "COM" + std::to_string(port_);
+    record.DevicePath = PortDevicePath(port_);
+    record.Variant = options_.Variant;
+    record.DeviceType = result.Report.DeviceType;
+    record.DeviceVersion = result.Report.DeviceVersion;
+    record.ImagePath = WithFileName("%s", SystemName(std::filesystem::absolute(SystemPath(options_.FileName))));
+    record.ImageSha256 = imageSha256_;
+    record.PagesWritten = result.Report.PagesWritten;
+    record.Outcome = OutcomeWord(result);
+    record.Message = result.Message;
+    record.Seconds = result.Seconds;
+    try {
+        log_->Append(CsvHeader(), CsvRow(record));
+        return true;
+    } catch (const AppendFileError& e) {
+        ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.");
+    }
+    return false;
+}
+
+int Station::RunOnce()
+{
+    const BoardResult result = Load();
+    if (!Record(result))
+        return ExitFailed;
+    return ExitCodeOf(result.Outcome);
+}
+
+bool Station::WaitForNextBoard()
+{
+    const BootloaderVariant& variant = *std::ranges::find(Bootloaders, options_.Variant, &BootloaderVariant::Address);
+    const uint32_t rate = variant.BaudRate ? variant.BaudRate : TypedBaudRate(options_.ClockHz.value_or(0)).value_or(0);
+    std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
+    link_.SetActive(true);
+    if (rate)
+        link_.SetBaudRate(rate);
+    BootloaderCommands commands(link_, variant);
+    const bool silent = WaitForSilence(commands, [] { return Interrupts() > 0; }, SilencePollPause);
+    link_.SetActive(false);
+    return silent && Interrupts() == 0;
+}
+
+bool Station::ImageStillCurrent()
+{
+    const auto stamp = StampOf(options_.FileName);
+    if (stamp && stamp == imageStamp_)
+        return true;
+    std::optional<FirmwareImage> image = CheckedImage(options_);
+    if (!image)
+        return false;
+    Take(std::move(*image));
+    std::cout << WithFileName("Файл прошивки %s изменился и прочитан заново, SHA-256 ", options_.FileName)
+              << imageSha256_ << "." << std::endl;
+    return true;
+}
+
+int Station::RunLine()
+{
+    Tally tally;
+    int code = ExitFinished;
+    for (;;) {
+        if (options_.Count && tally.Handled >= *options_.Count)
+            break;
+        if (tally.Handled > 0 && (!WaitForNextBoard() || !ImageStillCurrent())) {
+            if (Interrupts() == 0)
+                code = ExitFailed;  // the image was refused
+            break;
+        }
+        const BoardResult result = Load();
+        // Ctrl+C before the bootloader answered: no board was there, the line just ends.
+        if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
+            break;
+        tally.Count(result);
+        std::cout << BoardLine(tally.Handled, result) << std::endl;
+        if (!Record(result)) {
+            code = ExitFailed;
+            break;
+        }
+        if (result.Outcome == DownloadOutcome::Cancelled) {
+            code = ExitCancelled;
+            break;
+        }
+        // A Ctrl+C that came while the pages were written ends the line once the board is done.
+        if (result.Outcome == DownloadOutcome::NoAnswer || Interrupts() > 0)
+            break;
+    }
+    std::cout << "Итог: плат " << tally.Handled << ", окончено " << tally.Finished << ", с ошибкой "
+              << tally.Failed << ", не та прошивка " << tally.Mismatched;
+    if (tally.Other > 0)
+        std::cout << ", прервано или без ответа " << tally.Other;
+    std::cout << "." << std::endl;
+    if (code == ExitFinished && tally.Finished != tally.Handled)
+        code = ExitFailed;
+    return code;
+}
