@@ -1,8 +1,9 @@
 // Any bytes as the device's replies on the line, through the transport of each frame layout, the
 // readers of the reply and the bootloader requests that check it.
 //
-// Input: byte 0 picks the layout (bits 0-1: normal, short header, long length, normal), the port
-// type (bits 2-3, modulo 3: with echo at 2) and the request (bits 4-7); byte 1 is the delay of a
+// Input: byte 0 picks the layout (bit 0 short header, bit 1 long length, both together: short
+// requests and long-length replies), the port type (bits 2-3, modulo 3: with echo at 2) and the
+// request (bits 4-7); byte 1 is the delay of a
 // reply's first byte in 8 ms steps, byte 2 the gap between its bytes in ms. The rest are the
 // replies, one for each request written: a length byte and that many bytes, where 255 takes all
 // that is left.
@@ -38,9 +39,8 @@ Script ReadScript(const uint8_t* data, size_t size)
     Script s;
     if (size < 3)
         return s;
-    const int layout = data[0] & 0x03;
-    s.ShortHeader = layout == 1;
-    s.LongLength = layout == 2;
+    s.ShortHeader = (data[0] & 0x01) != 0;
+    s.LongLength = (data[0] & 0x02) != 0;
     s.PortType = static_cast<uint8_t>(((data[0] >> 2) & 0x03) % 3);
     s.Request = data[0] >> 4;
     s.FirstAt = data[1] * 8u;
@@ -172,5 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Ask(link, script.Request);
     } catch (const LinkError&) {
     }
+    // Whatever the device answered, each request went out whole, as sealed.
+    for (const auto& written : line.Writes)
+        FuzzCheck(written == std::vector<uint8_t>(link.Buffer, link.Buffer + written.size()) &&
+                      static_cast<int>(written.size()) == link.RequestLength + 1,
+                  "a request went out other than sealed");
     return 0;
 }
