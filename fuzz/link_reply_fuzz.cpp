@@ -3,10 +3,9 @@
 //
 // Input: byte 0 picks the layout (bit 0 short header, bit 1 long length, both together: short
 // requests and long-length replies), the port type (bits 2-3, modulo 3: with echo at 2) and the
-// request (bits 4-7); byte 1 is the delay of a
-// reply's first byte in 8 ms steps, byte 2 the gap between its bytes in ms. The rest are the
-// replies, one for each request written: a length byte and that many bytes, where 255 takes all
-// that is left.
+// request (bits 4-7); byte 1 is the delay of a reply's first byte in 8 ms steps, byte 2 the gap
+// between its bytes in ms. The rest are the replies, one for each request written: a length byte
+// and that many bytes, where 255 takes all that is left.
 
 #include "common/clock.h"
 #include "common/link_error.h"
