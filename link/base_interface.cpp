@@ -24,7 +24,9 @@ void TZrBaseInterface::ClearRequest() { RequestLength = 1; }
 void TZrBaseInterface::Seal(int lengthBytes)
 {
     const int l = RequestLength;
-    if (l < lengthBytes || l >= RequestAreaSize)
+    // One length byte carries at most 256, sent as 0; a longer frame would go out cut short.
+    const int longest = lengthBytes == 1 ? 256 : RequestAreaSize;
+    if (l < lengthBytes || l >= longest)
         throw LinkError(RequestOverflowMessage);
     const unsigned frameLength = static_cast<unsigned>(l) + 1;
     Buffer[0] = static_cast<uint8_t>(frameLength & 0xFF);

@@ -53,7 +53,8 @@ public:
 protected:
     // Sum modulo 256 of the first n reply bytes; false when n does not fit the reply area.
     bool ReplySumIsZero(int n) const;
-    // Writes the length field and the checksum for a frame whose length field is lengthBytes wide.
+    // Writes the length field and the checksum for a frame whose length field is lengthBytes wide;
+    // a frame longer than that field carries raises LinkError.
     void Seal(int lengthBytes);
     // Bounds test for taking width bytes at ReadIndex; returns the buffer offset.
     int TakeReply(int width);

@@ -121,6 +121,20 @@ TEST_F(FrameTest, A256ByteRequestCarriesZeroInItsLengthByte)
     EXPECT_EQ(std::accumulate(frame.begin(), frame.end(), 0u) % 256, 0u);
 }
 
+TEST_F(FrameTest, ARequestLongerThanItsLengthByteCarriesIsRefused)
+{
+    for (const bool shortHeader : {false, true}) {
+        link->ShortHeader = shortHeader;
+        link->BeginRequest(244, 10);
+        while (link->RequestLength < 256)
+            link->PutByte(0xAA);
+        EXPECT_THROW(link->SealRequest(), LinkError) << (shortHeader ? "short header" : "normal");
+    }
+    link->LongLength = true;
+    link->SealRequest();
+    EXPECT_EQ(Request()[0] | Request()[1] << 8, 257);
+}
+
 TEST_F(FrameTest, SealingTwiceGivesTheSameFrameAndAPutAfterSealingExtendsIt)
 {
     link->BeginRequest(244, 1);
