@@ -11,8 +11,8 @@ const char* const UsageText =
     "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type] ФАЙЛ.rom\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
-    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
-    "                    рядом с программой: [RS232] Port и пути портов в [Ports]\n"
+    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из файла настроек\n"
+    "                    armloader.ini (он назван ниже): [RS232] Port и пути портов в [Ports]\n"
     "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
     "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
     "  --variant A       загрузчик по его адресу:\n"
@@ -24,6 +24,7 @@ const char* const UsageText =
     "  --type КОД        для 240, с --check-type: код типа МК, например 663 или 0x297\n"
     "  --check-type      для 240: загружать, только если устройство сообщит код типа --type\n"
     "  --help            эта справка\n"
+    "  --version         версия программы\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
     "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n";
 
@@ -94,6 +95,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.Version = true;
+            continue;
+        }
         if (arg == "--check-type") {
             options.CheckType = true;
             continue;
@@ -130,7 +135,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
     }
-    if (options.Help)
+    if (options.Help || options.Version)
         return options;
     if (options.Device && options.Port)
         throw UsageError("--device и --port нельзя указывать вместе.");

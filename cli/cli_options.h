@@ -18,6 +18,7 @@ struct CliOptions {
     bool CheckType = false;
     std::string FileName;
     bool Help = false;
+    bool Version = false;
 };
 
 // A command line that cannot be run; the message says why.

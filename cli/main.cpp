@@ -1,3 +1,4 @@
+#include "armloader_version.h"
 #include "app/core/download_command.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
@@ -86,7 +87,11 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText;
+        std::cout << UsageText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
+        return ExitFinished;
+    }
+    if (options.Version) {
+        std::cout << "armloader-cli " ARMLOADER_VERSION "\n";
         return ExitFinished;
     }
     const int code = Run(options);
