@@ -19,16 +19,16 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME armloader)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware loader for ARM devices over a serial RS-485 line")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "firmware loader for ARM devices over a serial RS-485 line\n\
- armloader writes a .rom firmware image into the bootloader of an ARM device\n\
- over a serial line (RS-485 with echo, RS-422 or RS-232), checking the image's\n\
- type and version against the device first. The package holds the window\n\
- program armloader, the command-line armloader-cli for scripts and production\n\
- lines, and bootsim, a simulated bootloader for trying it without hardware.\n\
- .\n\
- Serial ports belong to the group dialout: add the user to it to use them\n\
- without root.")
+# The long description under the summary line; CPack indents it for the control file.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "armloader writes a .rom firmware image into the bootloader of an ARM device over a"
+  "serial line (RS-485 with echo, RS-422 or RS-232), checking the image's type and"
+  "version against the device first. The package holds the window program armloader,"
+  "the command-line armloader-cli for scripts and production lines, and bootsim, a"
+  "simulated bootloader for trying it without hardware."
+  "."
+  "Serial ports belong to the group dialout: add the user to it to use them without"
+  "root (see /usr/share/doc/armloader/README.md).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "armloader developers <armloader@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
