@@ -10,9 +10,8 @@
 #include "link/access_gate.h"
 #include "link/dialogs/design_font.h"
 #include "link/rs_link.h"
-#include "platform/file_names.h"
 #include "platform/port_names.h"
-#include "platform/process.h"
+#include "platform/settings_folder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +23,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -125,8 +123,7 @@ void TMainForm::FormShow()
                 ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
         }
         AccessGranted = true;
-        OpenDialog1->setDirectory(QFile::decodeName(
-            QByteArray::fromStdString(SystemName(SystemPath(ExecutablePath()).parent_path()))));
+        OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(ProgramOpenDialogFolder())));
         LinkDevice->SetBaudRate(LinkBaudRate);
         LinkDevice->SetActive(false);
         LinkDevice->SetPortType(Rs485WithEcho);

@@ -12,8 +12,8 @@ const char* const UsageText =
     "                     [--repeat [--count N]] [--log ФАЙЛ.csv] ФАЙЛ.rom\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
-    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
-    "                    рядом с программой: [RS232] Port и пути портов в [Ports]\n"
+    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из файла настроек\n"
+    "                    armloader.ini (он назван ниже): [RS232] Port и пути портов в [Ports]\n"
     "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
     "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
     "  --variant A       загрузчик по его адресу:\n"
@@ -30,6 +30,7 @@ const char* const UsageText =
     "  --log ФАЙЛ.csv    дописывать строку CSV о каждой плате (время, порт, тип, версия, образ,\n"
     "                    SHA-256, страницы, итог, сообщение, секунды)\n"
     "  --help            эта справка\n"
+    "  --version         версия программы\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
     "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
     "С --repeat: 0, если окончены все платы, иначе 1.\n";
@@ -101,6 +102,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.Version = true;
+            continue;
+        }
         if (arg == "--check-type") {
             options.CheckType = true;
             continue;
@@ -148,7 +153,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
     }
-    if (options.Help)
+    if (options.Help || options.Version)
         return options;
     if (options.Device && options.Port)
         throw UsageError("--device и --port нельзя указывать вместе.");

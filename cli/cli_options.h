@@ -18,6 +18,7 @@ struct CliOptions {
     bool CheckType = false;
     std::string FileName;
     bool Help = false;
+    bool Version = false;
     // A production line: board after board until Count boards are done or Ctrl+C while waiting.
     bool Repeat = false;
     std::optional<uint32_t> Count;

@@ -1,3 +1,4 @@
+#include "armloader_version.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
@@ -64,7 +65,11 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText;
+        std::cout << UsageText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
+        return ExitFinished;
+    }
+    if (options.Version) {
+        std::cout << "armloader-cli " ARMLOADER_VERSION "\n";
         return ExitFinished;
     }
     const int code = Run(options);

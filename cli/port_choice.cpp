@@ -5,8 +5,9 @@
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
+#include "platform/port_access.h"
 #include "platform/port_names.h"
-#include "platform/process.h"
+#include "platform/settings_folder.h"
 
 #include <filesystem>
 
@@ -14,6 +15,11 @@ const char* const LoaderSettingsName = "armloader.ini";
 
 namespace {
 constexpr int DevicePortNumber = 1;
+}
+
+std::string LoaderSettingsPath()
+{
+    return SystemName(SystemPath(ProgramSettingsFolder()) / LoaderSettingsName);
 }
 
 int PreparePort(const CliOptions& options)
@@ -24,7 +30,7 @@ int PreparePort(const CliOptions& options)
         return DevicePortNumber;
     }
     // Read only: the tool never creates or changes the loader's settings.
-    const TIniFile ini(SystemName(SystemPath(ExecutablePath()).parent_path() / LoaderSettingsName));
+    const TIniFile ini(LoaderSettingsPath());
     if (!ini.Readable())
         ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
     ResetPortPaths(true);
@@ -37,14 +43,15 @@ int PreparePort(const CliOptions& options)
 bool PortUsable(const TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {
-        ShowError("COM-порт не задан: укажите --port или --device, или [RS232] Port в " +
-                  std::string(LoaderSettingsName) + ".");
+        ShowError(WithFileName("COM-порт не задан: укажите --port или --device, или [RS232] Port в %s.",
+                               LoaderSettingsPath()));
         return false;
     }
     if (!link.PortAvailable[port]) {
         const std::string path = PortDevicePath(port);
+        const std::string advice = PortAccessAdvice(path);
         ShowError("COM" + std::to_string(port) + " (" + (path.empty() ? "нет устройства" : path) +
-                  ") недоступен: порта нет или он занят.");
+                  ") недоступен: " + (advice.empty() ? "порта нет или он занят." : advice));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/file_names.h"
 #include "platform/process.h"
+#include "platform/settings_folder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,12 +46,17 @@ std::string CreatedIfMissing(std::string fileName)
 
 std::string SettingsFileName()
 {
-    std::filesystem::path path = SystemPath(ExecutablePath());
-    if (path.empty())
+    const std::filesystem::path exe = SystemPath(ExecutablePath());
+    if (exe.empty())
         FailToCreate("Cannot find the program's own file", "", ENOENT);
     // Linux programs have no extension: ".ini" is then appended.
-    path.replace_extension(".ini");
-    return SystemName(path);
+    const std::filesystem::path name = exe.filename().replace_extension(".ini");
+    const std::filesystem::path folder =
+        SystemPath(SettingsFolder(SystemName(exe.parent_path()), SystemSurroundings()));
+    // The user's folder may not exist yet; if it cannot be made, creating the file names the error.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return SystemName(folder / name);
 }
 
 TMIniFile::TMIniFile() : TMIniFile(SettingsFileName()) {}

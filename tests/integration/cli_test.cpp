@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -371,6 +372,71 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    EXPECT_EQ(sim.Log().Frames().size(), 0u);
+}
+
+TEST_F(CliTest, VersionAndTheSettingsFileOfAPortableCopy)
+{
+    const CliResult version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_THAT(version.Out, ::testing::MatchesRegex("armloader-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+
+    // The build folder is the program's own and writable: its settings lie beside it.
+    const CliResult help = Run({"--help"});
+    EXPECT_THAT(help.Out,
+                HasSubstr("Файл настроек: " +
+                          (fs::path(ARMLOADER_CLI).parent_path() / "armloader.ini").string() + "\n"));
+}
+
+// Run as an ordinary user (nobody, in no group), as a technician's account would be.
+class CliAsUserTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "needs root to run the tool as another user";
+        if (!getgrnam("dialout"))
+            GTEST_SKIP() << "no group dialout";
+        fs::permissions(folder.Path(), fs::perms::all);
+    }
+
+    CliResult RunAsUser(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                        "/usr/bin/setpriv",
+                                        "--reuid=65534",
+                                        "--regid=65534",
+                                        "--clear-groups",
+                                        ARMLOADER_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        return Run(all, "/usr/bin/env");
+    }
+};
+
+TEST_F(CliAsUserTest, SettingsComeFromTheUsersFolderWhenTheProgramsFolderIsNotWritable)
+{
+    const CliResult help = RunAsUser({"--help"});
+    EXPECT_EQ(help.ExitCode, 0) << help.Err;
+    EXPECT_THAT(help.Out, HasSubstr("Файл настроек: " +
+                                    (folder / "config" / "armloader" / "armloader.ini").string() + "\n"));
+    // The tool only reads the loader's settings: it makes no folder for them.
+    EXPECT_FALSE(fs::exists(folder / "config"));
+}
+
+TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)
+{
+    // The line's own end, given to root:dialout as the system gives serial devices.
+    const std::string device = sim.SlavePath();
+    ASSERT_EQ(chown(device.c_str(), 0, getgrnam("dialout")->gr_gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+
+    const CliResult r = RunAsUser({"--device", device, WriteImage(MakeImage(2048))});
+
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device +
+                                 ") недоступен: нет прав на это устройство. "
+                                 "Последовательные порты открывают члены группы dialout"));
+    EXPECT_THAT(r.Err, HasSubstr("sudo usermod -aG dialout $USER"));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
 

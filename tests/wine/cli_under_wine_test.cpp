@@ -171,6 +171,20 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
     EXPECT_NE(missing.Output.find("Нет такого.rom."), std::string::npos) << missing.Output;
 }
 
+// A folder the program may write makes a portable copy: its settings lie beside it.
+TEST_F(CliUnderWine, VersionAndTheSettingsFileBesideAPortableCopy)
+{
+    const ChildResult version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0) << version.Output;
+    EXPECT_EQ(version.Output.rfind("armloader-cli ", 0), 0u) << version.Output;
+
+    const ChildResult help = Run({"--help"});
+    EXPECT_EQ(help.ExitCode, 0) << help.Output;
+    const std::string settings =
+        WinePrefix::WindowsPath(std::filesystem::path(prefix_.Cli()).parent_path() / "armloader.ini");
+    EXPECT_NE(help.Output.find("Файл настроек: " + settings), std::string::npos) << help.Output;
+}
+
 // Ctrl+C reaches a Windows console program as a control event: the wait ends through the
 // download's clean-up and the tool reports the cancellation in its exit code.
 TEST_F(CliUnderWine, CtrlCEndsTheWaitAsCancelled)
