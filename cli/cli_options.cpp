@@ -8,7 +8,9 @@
 
 const char* const UsageText =
     "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
-    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type] ФАЙЛ.rom\n"
+    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
+    "                     [--trace ФАЙЛ] ФАЙЛ.rom\n"
+    "       armloader-cli --list-ports\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
     "  --port N          COM-порт N (1..32); без --device и --port порт берётся из armloader.ini\n"
@@ -23,6 +25,8 @@ const char* const UsageText =
     "  --clock ГЦ        для 240, обязательно: частота МК в герцах (7372800 Гц даёт 4800 бод)\n"
     "  --type КОД        для 240, с --check-type: код типа МК, например 663 или 0x297\n"
     "  --check-type      для 240: загружать, только если устройство сообщит код типа --type\n"
+    "  --list-ports      показать COM-порты, за которыми есть устройство, и что это за устройства\n"
+    "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
     "  --help            эта справка\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
     "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n";
@@ -94,6 +98,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Help = true;
             continue;
         }
+        if (arg == "--list-ports") {
+            options.ListPorts = true;
+            continue;
+        }
         if (arg == "--check-type") {
             options.CheckType = true;
             continue;
@@ -105,7 +113,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
-                   name == "--variant" || name == "--clock" || name == "--type") {
+                   name == "--variant" || name == "--clock" || name == "--type" || name == "--trace") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];
@@ -126,6 +134,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.ClockHz = ParseClock(name, value);
         } else if (name == "--type") {
             options.TypeCode = ParseTypeCode(name, value);
+        } else if (name == "--trace") {
+            if (value.empty())
+                throw UsageError("--trace: пустое имя файла.");
+            options.TraceFile = std::string(value);
         } else {
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
@@ -134,6 +146,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         return options;
     if (options.Device && options.Port)
         throw UsageError("--device и --port нельзя указывать вместе.");
+    if (options.ListPorts)
+        return options;
     if (options.FileName.empty())
         throw UsageError("Не указан файл прошивки.");
     if (options.Variant != 240 && (options.ClockHz || options.TypeCode || options.CheckType))

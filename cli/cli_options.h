@@ -18,6 +18,8 @@ struct CliOptions {
     bool CheckType = false;
     std::string FileName;
     bool Help = false;
+    bool ListPorts = false;
+    std::optional<std::string> TraceFile;  // "-" for standard error
 };
 
 // A command line that cannot be run; the message says why.

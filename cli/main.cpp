@@ -2,6 +2,7 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/port_choice.h"
+#include "cli/port_report.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
 #include "link/library_downloads.h"
@@ -52,9 +53,18 @@ DownloadOutcome Download(TZr_RS& link, const CliOptions& options, const Download
 int Run(const CliOptions& options)
 {
     const int port = PreparePort(options);
-    // Owned by the application object, as in the window program.
-    LinkDevice = new TZr_RS(nullptr, nullptr);
+    if (options.ListPorts)
+        return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
+    {
+        // The tool uses one port: PortUsable says what is wrong with it, not with every number.
+        RecordingMessageBackend scanMessages;
+        ScopedMessageBackend scope(scanMessages);
+        // Owned by the application object, as in the window program.
+        LinkDevice = new TZr_RS(nullptr, nullptr);
+    }
     TZr_RS& link = *LinkDevice;
+    if (!StartTrace(link, options))
+        return ExitFailed;
     if (!PortUsable(link, port))
         return ExitFailed;
     link.PortNumber = port;
@@ -72,6 +82,7 @@ int Run(const CliOptions& options)
     const DownloadOutcome outcome = Download(link, options, download);
     if (outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
+    PrintLatencyNote(std::cout, link);
     return ExitCodeOf(outcome);
 }
 }  // namespace

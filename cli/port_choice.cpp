@@ -1,6 +1,7 @@
 #include "cli/port_choice.h"
 
 #include "common/messages.h"
+#include "link/port_problem_text.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -39,9 +40,7 @@ bool PortUsable(const TZr_RS& link, int port)
         return false;
     }
     if (!link.PortAvailable[port]) {
-        const std::string path = PortDevicePath(port);
-        ShowError("COM" + std::to_string(port) + " (" + (path.empty() ? "нет устройства" : path) +
-                  ") недоступен: порта нет или он занят.");
+        ShowError(PortProblemText(port, link.PortProblems[port]));
         return false;
     }
     return true;

@@ -140,10 +140,11 @@ TEST(PortDialogsTest, PortNumberDialogLayout)
     EXPECT_EQ(d.focusWidget(), d.PCB);
 }
 
-TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
+TEST(PortDialogsTest, PortNumberDialogShowsEntriesTheirDevicePathsAndDescriptions)
 {
-    const std::vector<PortDialogs::PortEntry> entries = {
-        {"COM1", "/nonexistent/a"}, {"COM3", "/nonexistent/b"}, {"COM4", ""}};
+    const std::vector<PortDialogs::PortEntry> entries = {{"COM1", "/nonexistent/a", "псевдотерминал"},
+                                                         {"COM3", "/nonexistent/b", "USB: Example Cable, 1234:5678"},
+                                                         {"COM4", "", ""}};
     struct Case {
         const char* Name;
         int Selected;
@@ -166,12 +167,14 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
     for (const Case& c : cases) {
         QStringList items;
         QString path;
+        QString description;
         QString tip;
         ModalAction act([&](QWidget* w) {
             auto& d = dynamic_cast<TZr_RS232_SetNumDlg&>(*w);
             for (int i = 0; i < d.PCB->count(); ++i)
                 items << d.PCB->itemText(i);
             path = d.PathLabel->text();
+            description = d.DescriptionLabel->text();
             tip = d.PCB->itemData(0, Qt::ToolTipRole).toString();
             c.Act(d);
         });
@@ -179,6 +182,7 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
         EXPECT_TRUE(act.Ran()) << c.Name;
         EXPECT_EQ(items, QStringList({"COM1", "COM3", "COM4"})) << c.Name;
         EXPECT_EQ(path, c.Selected == 1 ? "/nonexistent/b" : "") << c.Name;
+        EXPECT_EQ(description, c.Selected == 1 ? "USB: Example Cable, 1234:5678" : "") << c.Name;
         EXPECT_EQ(tip, "/nonexistent/a") << c.Name;
     }
 }
