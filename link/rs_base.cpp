@@ -16,8 +16,10 @@ std::string NoFreePortText(const TZr_RS_Base& link)
         // Numbers that name nothing present are the normal case: listing them helps no one.
         const PortProblemKind kind = link.PortProblems[n].Kind;
         if (kind != PortProblemKind::None && kind != PortProblemKind::NoDevice && kind != PortProblemKind::NoHardware &&
-            kind != PortProblemKind::Console)
-            text += "\n" + PortProblemText(n, link.PortProblems[n]);
+            kind != PortProblemKind::Console) {
+            text += '\n';
+            text += PortProblemText(n, link.PortProblems[n]);
+        }
     }
     return text;
 }

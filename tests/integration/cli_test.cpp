@@ -353,8 +353,9 @@ TEST_F(CliTest, TheTraceHoldsEveryFrameAsTheDeviceGotItWithItsEchoAndReply)
             std::string mark;
             fields >> mark;
             (mark == "echo" ? echoes : replies) += 1;
-            if (mark == "echo")
+            if (mark == "echo") {
                 EXPECT_EQ(bytes, sent.back()) << line;
+            }
         } else {
             EXPECT_EQ(direction, "--") << line;  // events: the port opened and closed
         }
@@ -379,10 +380,12 @@ TEST_F(CliTest, TheLatencyNoteAppearsWhenRepliesAreHeldBackAndNotOtherwise)
         sim.SetReplyDelay(delayMs);
         const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(MakeImage(2048))});
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        if (delayMs == 0)
-            EXPECT_THAT(r.Out, Not(HasSubstr("latency timer")));
-        else
-            EXPECT_THAT(r.Out, HasSubstr("позже своего времени на линии; за этот запуск это "));
+        const auto note = HasSubstr("позже своего времени на линии; за этот запуск это ");
+        if (delayMs == 0) {
+            EXPECT_THAT(r.Out, Not(note));
+        } else {
+            EXPECT_THAT(r.Out, note);
+        }
     }
 }
 

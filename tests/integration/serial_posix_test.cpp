@@ -246,7 +246,8 @@ TEST_F(SerialPosixTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
 TEST_F(SerialPosixTest, AnExclusiveFlagLeftByAKilledRunIsTakenOver)
 {
     Child run([] {
-        auto own = CreateSystemSerialDevice();
+        // Kept open until the kill: the run never gets to close its port.
+        SerialDevice* own = CreateSystemSerialDevice().release();
         return std::string(own->Open(Port) ? "open" : "failed");
     });
     ASSERT_EQ(run.Line(), "open");
