@@ -131,13 +131,21 @@ TEST(PortDialogsTest, PasswordDialogAnswers)
 TEST(PortDialogsTest, PortNumberDialogLayout)
 {
     TZr_RS232_SetNumDlg d;
-    ExpectLayout(d, "Выбор номера порта", QSize(337, 85),
-                 {{d.OKBtn, QRect(152, 48, 80, 27), "OK"},
-                  {d.CancelBtn, QRect(244, 48, 80, 27), "Cancel"},
+    ExpectLayout(d, "Выбор номера порта", QSize(337, 115),
+                 {{d.OKBtn, QRect(152, 78, 80, 27), "OK"},
+                  {d.CancelBtn, QRect(244, 78, 80, 27), "Cancel"},
                   {d.PCB, QRect(224, 8, 105, 21), ""},
-                  {d.Label1, QRect(8, 8, 201, 13), "Выберите последовательный порт"}});
+                  {d.Label1, QRect(8, 8, 201, 13), "Выберите последовательный порт"},
+                  {d.DescriptionLabel, QRect(8, 44, 321, 28), ""}});
     EXPECT_FALSE(d.PCB->isEditable());
     EXPECT_EQ(d.focusWidget(), d.PCB);
+    // A USB adapter's description, as long as they come, fits the label's two lines.
+    d.SetEntries({{"COM1", "/dev/ttyUSB0",
+                   "USB: Example Devices Industrial RS-485 Cable, 1234:abcd, s/n EX00423317, драйвер example_sio"}},
+                 0);
+    const QRect needed = d.DescriptionLabel->fontMetrics().boundingRect(
+        QRect(QPoint(), d.DescriptionLabel->size()), Qt::TextWordWrap, d.DescriptionLabel->text());
+    EXPECT_LE(needed.height(), d.DescriptionLabel->height());
 }
 
 TEST(PortDialogsTest, PortNumberDialogShowsEntriesTheirDevicePathsAndDescriptions)
