@@ -1,5 +1,6 @@
 #include "link/port_listing.h"
 
+#include "link/port_problem_text.h"
 #include "platform/port_holder.h"
 #include "platform/port_names.h"
 
@@ -31,8 +32,8 @@ std::vector<ListedPort> ListPorts()
         const PortProblemKind kind = ProblemBeforeOpen(path).Kind;
         if (kind == PortProblemKind::NoDevice || kind == PortProblemKind::NoHardware || kind == PortProblemKind::Console)
             continue;
-        ListedPort port{n, path, DescribePort(path), PortLockHolder(path)};
-        if (port.Info.Present)
+        ListedPort port{n, path, DescribePort(path), PortLockHolder(path), kind == PortProblemKind::NotSerial};
+        if (port.Info.Present || port.NotSerial)
             ports.push_back(std::move(port));
     }
     return ports;
@@ -65,7 +66,9 @@ std::string PortDescriptionText(const PortInfo& info)
 
 std::string ListedPortText(const ListedPort& port)
 {
-    std::string text = "COM" + std::to_string(port.Number) + "\t" + port.Path + "\t" + PortDescriptionText(port.Info);
+    const std::string description =
+        port.NotSerial ? PortProblemReason({PortProblemKind::NotSerial}) : PortDescriptionText(port.Info);
+    std::string text = "COM" + std::to_string(port.Number) + "\t" + port.Path + "\t" + description;
     if (port.Holder)
         text += "\tзанят: " + (port.Holder->Name.empty() ? std::string("?") : port.Holder->Name) + " (pid " +
                 std::to_string(port.Holder->Pid) + ")";

@@ -13,10 +13,12 @@ struct ListedPort {
     std::string Path;
     PortInfo Info;
     std::optional<PortHolder> Holder;  // another program holds the port
+    bool NotSerial = false;            // a [Ports] path that names no serial port
 };
 
 // The COM numbers that name a present device, without the nodes that have no port behind them
-// and without the system console. Opens nothing.
+// and without the system console; a path that names something else is listed as such, so that
+// a wrong [Ports] entry shows. Opens nothing.
 std::vector<ListedPort> ListPorts();
 
 // What is behind a port, in a few words: for a USB adapter its maker, product, VID:PID, serial

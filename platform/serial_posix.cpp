@@ -35,11 +35,12 @@ std::string OwnerGroup(const std::string& path)
     return std::to_string(st.st_gid);
 }
 
-// Another program holds the port: the one with its lock, else one that has it open.
+// Another program holds the port: the one that took its lock, else (it has ended, leaving the lock
+// to a child) one that has the port open.
 PortProblem HeldProblem(const std::string& path)
 {
     PortProblem problem{PortProblemKind::Held};
-    if (const auto holder = PortLockHolder(path))
+    if (const auto holder = PortLockHolder(path); holder && !holder->Name.empty())
         problem.Holder = *holder;
     else if (const auto openers = PortOpeners(path); !openers.empty())
         problem.Holder = openers.front().Process;

@@ -396,7 +396,7 @@ TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThe
     HoldWithLock(held.SlavePath());
     WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\nCOM6=" +
                                                  (folder / "no-such-tty").string() + "\r\nCOM7=" +
-                                                 held.SlavePath() + "\r\n");
+                                                 held.SlavePath() + "\r\nCOM8=/dev/null\r\n");
 
     const CliResult r = Run({"--list-ports"}, program);
 
@@ -405,6 +405,8 @@ TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThe
     EXPECT_THAT(r.Out, Not(HasSubstr("COM6")));
     EXPECT_THAT(r.Out, HasSubstr("COM7\t" + held.SlavePath() + "\tпсевдотерминал\tзанят: "));
     EXPECT_THAT(r.Out, HasSubstr("(pid " + std::to_string(getpid()) + ")\n"));
+    // A wrong entry shows as such.
+    EXPECT_THAT(r.Out, HasSubstr("COM8\t/dev/null\tэто не последовательный порт.\n"));
 
     // A stable name, such as the links under /dev/serial/by-id, is a port like its device.
     const fs::path stable = folder / "usb-Example_RS-485_Cable-if00-port0";
