@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <fcntl.h>
@@ -115,14 +116,43 @@ TEST_F(PortListingTest, TheListShowsPresentPortsWithWhatIsBehindThemAndSkipsTheR
     EXPECT_EQ(ListedPortText(ports[1]), "COM4\t" + plain.SlavePath() + "\tпсевдотерминал");
 }
 
+// Counts the opens of a device node as the system reports them.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
+    }
+    ~OpenWatch() { close(fd_); }
+    int Opens() const
+    {
+        int opens = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+            for (char* at = buf; at < buf + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                ++opens;
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
 TEST_F(PortListingTest, TheConsoleAndAnEmptyUartSlotAreNeitherProbedNorOpened)
 {
+    const OpenWatch consoleOpens(console.SlavePath()), slotOpens(emptySlot.SlavePath()),
+        adapterOpens(adapter.SlavePath());
     auto device = CreateSystemSerialDevice();
     EXPECT_FALSE(device->Probe(2));
     EXPECT_EQ(device->LastProblem().Kind, PortProblemKind::Console);
     EXPECT_FALSE(device->Open(3));
     EXPECT_EQ(device->LastProblem().Kind, PortProblemKind::NoHardware);
+    EXPECT_EQ(ListPorts().size(), 2u);
     EXPECT_TRUE(device->Open(1));
+
+    EXPECT_EQ(consoleOpens.Opens(), 0);
+    EXPECT_EQ(slotOpens.Opens(), 0);
+    EXPECT_EQ(adapterOpens.Opens(), 1);  // the watch does see opens
 }
 
 TEST_F(PortListingTest, APortHeldByAnotherProgramIsMarkedWithoutBeingOpened)
