@@ -1,6 +1,7 @@
 // Host cost of one RS-485 exchange: the loader's Identify request with its echo, against bootsim
 // over a pseudo-terminal at full speed, so that the line itself costs nothing. Prints the median
 // time per Transact beyond its mandated 2 ms pause, and the process's CPU time over wall time.
+// Usage: exchange_bench [ROUNDS] [TRACE-FILE]; with a trace file every frame is traced into it.
 
 #include "common/messages.h"
 #include "link/rs_link.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     link.ReplyTimeout = 100;
 
     try {
+        if (argc > 2)
+            link.Trace = FrameTrace::Open(argv[2]);
         for (int i = 0; i < 50; ++i)
             link.SendCommand(244, 1);
 

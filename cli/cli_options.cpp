@@ -9,7 +9,8 @@
 const char* const UsageText =
     "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
     "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
-    "                     [--repeat [--count N]] [--log ФАЙЛ.csv] ФАЙЛ.rom\n"
+    "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] ФАЙЛ.rom\n"
+    "       armloader-cli --list-ports\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
     "  --port N          COM-порт N (1..32); без --device и --port порт берётся из файла настроек\n"
@@ -29,6 +30,8 @@ const char* const UsageText =
     "  --count N         с --repeat: закончить после N плат\n"
     "  --log ФАЙЛ.csv    дописывать строку CSV о каждой плате (время, порт, тип, версия, образ,\n"
     "                    SHA-256, страницы, итог, сообщение, секунды)\n"
+    "  --list-ports      показать COM-порты, за которыми есть устройство, и что это за устройства\n"
+    "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
     "  --help            эта справка\n"
     "  --version         версия программы\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
@@ -106,6 +109,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Version = true;
             continue;
         }
+        if (arg == "--list-ports") {
+            options.ListPorts = true;
+            continue;
+        }
         if (arg == "--check-type") {
             options.CheckType = true;
             continue;
@@ -122,7 +129,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             value = arg.substr(eq + 1);
         } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
                    name == "--variant" || name == "--clock" || name == "--type" || name == "--count" ||
-                   name == "--log") {
+                   name == "--log" || name == "--trace") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];
@@ -149,6 +156,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             if (value.empty())
                 throw UsageError("--log: пустое имя файла.");
             options.LogFile = std::string(value);
+        } else if (name == "--trace") {
+            if (value.empty())
+                throw UsageError("--trace: пустое имя файла.");
+            options.TraceFile = std::string(value);
         } else {
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
@@ -157,6 +168,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         return options;
     if (options.Device && options.Port)
         throw UsageError("--device и --port нельзя указывать вместе.");
+    if (options.ListPorts)
+        return options;
     if (options.FileName.empty())
         throw UsageError("Не указан файл прошивки.");
     if (options.Variant != 240 && (options.ClockHz || options.TypeCode || options.CheckType))

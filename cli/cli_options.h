@@ -23,6 +23,8 @@ struct CliOptions {
     bool Repeat = false;
     std::optional<uint32_t> Count;
     std::optional<std::string> LogFile;  // one CSV row per board, appended
+    bool ListPorts = false;
+    std::optional<std::string> TraceFile;  // "-" for standard error
 };
 
 // A command line that cannot be run; the message says why.

@@ -5,6 +5,7 @@
 #include "cli/image_check.h"
 #include "cli/port_choice.h"
 #include "cli/station.h"
+#include "cli/port_report.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
 #include "link/progress_window.h"
@@ -20,14 +21,25 @@ namespace {
 
 int Run(const CliOptions& options)
 {
+    if (options.ListPorts) {
+        PreparePort(options);
+        return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
+    }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image = CheckedImage(options);
     if (!image)
         return ExitFailed;
     const int port = PreparePort(options);
-    // Owned by the application object, as in the window program.
-    LinkDevice = new TZr_RS(nullptr, nullptr);
+    {
+        // The tool uses one port: PortUsable says what is wrong with it, not with every number.
+        RecordingMessageBackend scanMessages;
+        ScopedMessageBackend scope(scanMessages);
+        // Owned by the application object, as in the window program.
+        LinkDevice = new TZr_RS(nullptr, nullptr);
+    }
     TZr_RS& link = *LinkDevice;
+    if (!StartTrace(link, options))
+        return ExitFailed;
     if (!PortUsable(link, port))
         return ExitFailed;
     // No board is loaded without its record: a log that cannot be opened stops the run first.
@@ -51,7 +63,9 @@ int Run(const CliOptions& options)
         return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites);
     });
     Station station(link, options, port, std::move(*image), log.get());
-    return options.Repeat ? station.RunLine() : station.RunOnce();
+    const int code = options.Repeat ? station.RunLine() : station.RunOnce();
+    PrintLatencyNote(std::cout, link);
+    return code;
 }
 }  // namespace
 

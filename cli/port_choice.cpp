@@ -2,10 +2,10 @@
 
 #include "app/core/settings_file.h"
 #include "common/messages.h"
+#include "link/port_problem_text.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
-#include "platform/port_access.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
 
@@ -48,10 +48,7 @@ bool PortUsable(const TZr_RS& link, int port)
         return false;
     }
     if (!link.PortAvailable[port]) {
-        const std::string path = PortDevicePath(port);
-        const std::string advice = PortAccessAdvice(path);
-        ShowError("COM" + std::to_string(port) + " (" + (path.empty() ? "нет устройства" : path) +
-                  ") недоступен: " + (advice.empty() ? "порта нет или он занят." : advice));
+        ShowError(PortProblemText(port, link.PortProblems[port]));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "cli/terminal_progress.h"
 
+#include "cli/page_times.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -74,18 +76,48 @@ void TerminalProgress::SetProgress(int percent)
     Draw();
 }
 
-void TerminalProgress::Draw() const
+void TerminalProgress::PlanPages(const PagePlan& plan)
 {
-    if (!gaugeVisible_ || percent_ == shown_)
+    EndLine();
+    plan_ = plan;
+    pagesDone_ = 0;
+    pagesStart_ = std::chrono::steady_clock::now();
+    out_ << PlanLine(plan) << std::endl;
+    Draw(true);
+}
+
+void TerminalProgress::PagesDone(uint32_t done)
+{
+    pagesDone_ = done;
+    Draw(true);
+    if (done == plan_.Pages) {
+        EndLine();
+        out_ << SummaryLine(plan_, done, Elapsed()) << std::endl;
+    }
+}
+
+double TerminalProgress::Elapsed() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - pagesStart_).count();
+}
+
+void TerminalProgress::Draw(bool force) const
+{
+    if (!gaugeVisible_ || (percent_ == shown_ && !force))
         return;
+    const bool changed = percent_ != shown_;
     shown_ = percent_;
     if (!terminal_) {
-        out_ << percent_ << "%" << std::endl;
+        if (changed)
+            out_ << percent_ << "%" << std::endl;
         return;
     }
     const int filled = percent_ * BarWidth / 100;
     out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
-         << std::string(static_cast<size_t>(BarWidth - filled), '.') << "] " << percent_ << "%" << std::flush;
+         << std::string(static_cast<size_t>(BarWidth - filled), '.') << "] " << percent_ << "%";
+    if (plan_.Pages != 0)
+        out_ << "  " << BarPagesText(plan_, pagesDone_, Elapsed()) << "\x1b[K";
+    out_ << std::flush;
     lineOpen_ = true;
 }
 

@@ -3,6 +3,8 @@
 #include "common/messages.h"
 #include "link/progress_window.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,6 +28,10 @@ public:
     void SetProgress(int percent) override;
     void ShowCancel(bool) override {}
     bool Cancelled() const override;
+    // The page count and the time at the line rate before the pages; pages done, speed and time
+    // left on the bar; a summary line after the last page.
+    void PlanPages(const PagePlan& plan) override;
+    void PagesDone(uint32_t done) override;
 
 private:
     class LineEnder : public MessageBackend {
@@ -38,7 +44,8 @@ private:
         MessageBackend& next_;
     };
 
-    void Draw() const;
+    void Draw(bool force = false) const;
+    double Elapsed() const;
     void EndLine() const;
 
     std::ostream& out_;
@@ -50,6 +57,9 @@ private:
     int percent_ = 0;
     mutable int shown_ = -1;  // the percentage last drawn
     mutable bool lineOpen_ = false;
+    PagePlan plan_;
+    uint32_t pagesDone_ = 0;
+    std::chrono::steady_clock::time_point pagesStart_;
     LineEnder relay_;
     ScopedMessageBackend relayScope_;
 };

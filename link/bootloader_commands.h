@@ -18,6 +18,9 @@ enum class BootCommand : uint8_t {
     WritePage = 20,
 };
 
+// The command's name, as traces show it; "query" for code 0, the device query.
+const char* BootCommandName(uint8_t code);
+
 // What sets one bootloader apart from the others. They share the command codes.
 struct BootloaderVariant {
     uint8_t Address;             // the device address it answers to
@@ -74,6 +77,7 @@ public:
 
     const BootloaderVariant& Variant() const { return variant_; }
     TZr_RS& Link() { return link_; }
+    const TZr_RS& Link() const { return link_; }
 
     // The geometry in force; the 240 bootloader takes it from the device type.
     uint32_t PageSize;

@@ -6,6 +6,7 @@
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
+#include "link/line_time.h"
 #include "link/rs_link.h"
 
 #include <cmath>
@@ -89,6 +90,7 @@ std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
 {
     return [&link, pauseMs] {
         link.SetActive(true);
+        link.TraceEvent("pause " + std::to_string(pauseMs) + " ms");
         Sleep(pauseMs);
     };
 }
@@ -105,6 +107,9 @@ bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const Firm
                 uint32_t baseAddress, std::optional<uint32_t> skippedPage)
 {
     const auto pageCount = static_cast<uint32_t>(image.PageCount(commands.PageSize));
+    const uint32_t sent = pageCount - (skippedPage && *skippedPage < pageCount ? 1 : 0);
+    window.PlanPages({sent, commands.PageSize, commands.Link().BaudRate, sent * PageLineSeconds(commands)});
+    uint32_t done = 0;
     for (uint32_t k = 0; k < pageCount; ++k) {
         if (window.Cancelled())
             return false;
@@ -113,6 +118,7 @@ bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const Firm
         SendPieces(commands, image.Page(k, commands.PageSize));
         commands.WritePage(k, baseAddress);
         window.SetProgress(GaugeValue(k + 1, pageCount));
+        window.PagesDone(++done);
     }
     return true;
 }

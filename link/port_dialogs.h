@@ -17,6 +17,7 @@ public:
     struct PortEntry {
         std::string Text;       // "COM3"
         std::string DevicePath; // what the number names on this system
+        std::string Description; // what is behind it (PortDescriptionText), shown under the path
     };
 
     virtual ~PortDialogs() = default;

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+// The pages a download is about to write.
+struct PagePlan {
+    uint32_t Pages = 0;
+    uint32_t PageSize = 0;
+    uint32_t BaudRate = 0;
+    double LineSeconds = 0;  // what they take at the line rate
+};
 
 // What a download shows while it runs: a stage text, a percentage bar and a Cancel button.
 // The Qt progress form, the terminal progress of the command-line tool and the fakes of the
@@ -15,6 +24,9 @@ public:
     virtual void SetProgress(int percent) = 0;  // clamped to 0..100
     virtual void ShowCancel(bool visible) = 0;
     virtual bool Cancelled() const = 0;
+    // Counts and times, for the windows that show them.
+    virtual void PlanPages(const PagePlan&) {}
+    virtual void PagesDone(uint32_t) {}
 };
 
 using ProgressWindowFactory = std::function<std::unique_ptr<ProgressWindow>()>;

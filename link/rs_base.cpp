@@ -2,9 +2,35 @@
 
 #include "common/messages.h"
 #include "common/save_flags.h"
+#include "link/port_problem_text.h"
 #include "platform/ini_file.h"
 
+#include <stdexcept>
+
 const char* const NoFreePortMessage = "Нет свободного COM-порта!";
+
+std::string NoFreePortText(const TZr_RS_Base& link)
+{
+    std::string text = NoFreePortMessage;
+    for (int n = 1; n <= MaxPortNumber; ++n) {
+        // Numbers that name nothing present are the normal case: listing them helps no one.
+        const PortProblemKind kind = link.PortProblems[n].Kind;
+        if (kind != PortProblemKind::None && kind != PortProblemKind::NoDevice && kind != PortProblemKind::NoHardware &&
+            kind != PortProblemKind::Console) {
+            text += '\n';
+            text += PortProblemText(n, link.PortProblems[n]);
+        }
+    }
+    return text;
+}
+
+bool ShowOpenProblem(const TZr_RS_Base& link)
+{
+    if (link.PortOpen || link.OpenProblem.Kind == PortProblemKind::None)
+        return false;
+    ShowError(PortProblemText(link.PortNumber, link.OpenProblem));
+    return true;
+}
 
 TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
     : TZrBaseInterface(menuParent, secondMenuParent), device_(CreateSerialDevice())
@@ -18,7 +44,7 @@ TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
         StopBits = 2;
         SectionName = "RS232Base";
     } else {
-        ShowError(NoFreePortMessage);
+        ShowError(NoFreePortText(*this));
         NoFreePort = 1;
     }
 }
@@ -33,6 +59,7 @@ bool TZr_RS_Base::ScanPorts()
     PortCount = 0;
     for (int n = 1; n <= MaxPortNumber; ++n) {
         PortAvailable[n] = device_->Probe(n);
+        PortProblems[n] = PortAvailable[n] ? PortProblem{} : device_->LastProblem();
         if (PortAvailable[n])
             ++PortCount;
     }
@@ -55,14 +82,19 @@ void TZr_RS_Base::OpenPort(int32_t n)
     if (n > MaxPortNumber || !PortAvailable[n])
         PortNumber = FirstFreePort();
     if (PortNumber == 0) {
-        ShowError(NoFreePortMessage);
+        ShowError(NoFreePortText(*this));
         NoFreePort = 1;
         return;
     }
     ClosePort();
-    // A failed open stays silent: the next exchange reports the missing link.
-    if (!device_->Open(PortNumber))
+    // A failed open stays silent here: the download that needs the port tells why.
+    if (!device_->Open(PortNumber)) {
+        OpenProblem = device_->LastProblem();
+        TraceEvent("open " + PortProblemText(PortNumber, OpenProblem));
         return;
+    }
+    OpenProblem = {};
+    TraceEvent("open COM" + std::to_string(PortNumber) + " (" + PortDevicePath(PortNumber) + ")");
     PortHandle = device_->Handle();
     SetBaudRate(BaudRate);
     SetByteSize(ByteSize);
@@ -124,10 +156,18 @@ void TZr_RS_Base::SetRTS() { device_->SetRTS(true); }
 
 void TZr_RS_Base::ClearRTS() { device_->SetRTS(false); }
 
+void TZr_RS_Base::TraceEvent(const std::string& text)
+{
+    if (Trace)
+        Trace->Event(text);
+}
+
 void TZr_RS_Base::ClosePort()
 {
-    if (PortHandle != InvalidHandle)
+    if (PortHandle != InvalidHandle) {
         device_->Close();
+        TraceEvent("close");
+    }
     PortHandle = InvalidHandle;
     PortOpen = false;
 }
@@ -139,6 +179,14 @@ void TZr_RS_Base::PurgeOutput() { device_->PurgeOutput(); }
 void TZr_RS_Base::LoadSettings(TIniFile& ini)
 {
     TZrBaseInterface::LoadSettings(ini);
+    // Off unless asked for: a trace for support, written by the window program as by the tool.
+    if (const std::string trace = ini.ReadString(SectionName, "Trace", ""); !trace.empty() && !Trace) {
+        try {
+            Trace = FrameTrace::Open(trace);
+        } catch (const std::runtime_error& e) {
+            ShowError(e.what());
+        }
+    }
     OpenPort(ini.ReadInteger(SectionName, "Port", PortNumber));
 }
 

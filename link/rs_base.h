@@ -1,11 +1,13 @@
 #pragma once
 
 #include "link/base_interface.h"
+#include "link/frame_trace.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Serial-port level: finds which of COM1..COM32 can be opened, opens one with the library's line
 // settings, changes them, drives DTR and RTS, purges and closes.
@@ -25,6 +27,12 @@ public:
     uint8_t ByteSize = 0;
     uint8_t Parity = 0;
     uint8_t StopBits = 0;
+    // Why each port that is not available is not, from the last scan; why the last OpenPort failed.
+    PortProblem PortProblems[MaxPortNumber + 1] = {};
+    PortProblem OpenProblem;
+    // The traffic trace, when one is kept: the settings' [RS232] Trace=<file>, or the caller's.
+    std::shared_ptr<FrameTrace> Trace;
+    void TraceEvent(const std::string& text);
 
     bool ScanPorts();
     int32_t FirstFreePort() const;
@@ -60,5 +68,9 @@ private:
 
 // Shown when none of COM1..COM32 can be opened.
 extern const char* const NoFreePortMessage;
+// That message with the reasons of the ports that name a device and still cannot be used.
+std::string NoFreePortText(const TZr_RS_Base& link);
+// When the last OpenPort failed, shows why and returns true.
+bool ShowOpenProblem(const TZr_RS_Base& link);
 // Shown when the port does not run at a rate asked of it.
 extern const char* const RateRefusedMessage;

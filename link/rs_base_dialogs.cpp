@@ -2,6 +2,7 @@
 #include "common/save_flags.h"
 #include "link/access_gate.h"
 #include "link/port_dialogs.h"
+#include "link/port_listing.h"
 #include "link/rs_base.h"
 
 #include <charconv>
@@ -41,7 +42,7 @@ void TZr_RS_Base::ChoosePort()
     if (PortHandle != InvalidHandle)
         ClosePort();
     if (!ScanPorts()) {
-        ShowError(NoFreePortMessage);
+        ShowError(NoFreePortText(*this));
         return;
     }
 
@@ -52,7 +53,8 @@ void TZr_RS_Base::ChoosePort()
             continue;
         if (n == PortNumber)
             selected = static_cast<int>(entries.size());
-        entries.push_back({"COM" + std::to_string(n), PortDevicePath(n)});
+        const std::string path = PortDevicePath(n);
+        entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
     }
 
     if (const auto entry = CurrentPortDialogs().ChoosePortEntry(entries, selected)) {

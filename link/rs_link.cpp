@@ -23,13 +23,16 @@ constexpr uint32_t RetryPauseMs = 50;
 // Lets an RS-485 device turn its line around before the next request.
 constexpr uint32_t TransactPauseMs = 2;
 constexpr uint32_t TransactOncePauseMs = 20;
+} // namespace
 
-void Pause(uint32_t ms)
+// The turn-around pause before every request is left out of the trace: frame times show it.
+void TZr_RS::Pause(uint32_t ms)
 {
+    if (ms > TransactPauseMs)
+        TraceEvent("pause " + std::to_string(ms) + " ms");
     Sleep(ms);
     ProcessMessages();
 }
-} // namespace
 
 TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base(menuParent, secondMenuParent)
 {
@@ -75,9 +78,10 @@ void TZr_RS::Transact()
         try {
             Exchange();
             break;
-        } catch (const LinkError&) {
+        } catch (const LinkError& e) {
             if (attempt == TransactAttempts)
                 throw;
+            TraceEvent("retry " + std::to_string(attempt + 1) + " after: " + e.what());
             Pause(RetryPauseMs);
         }
     }

@@ -2,8 +2,10 @@
 
 #include "link/rs_base.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The serial device link: frame layouts, and the transport that exchanges a sealed request for
 // a tested reply, with the RS-485 echo handled.
@@ -18,6 +20,9 @@ public:
     uint16_t ReplyTimeout = 1000;
     // Set while a download runs: the link has one buffer and must not be re-entered.
     bool DownloadActive = false;
+    // How long each reply took beyond its time on the line, in microseconds, since last cleared:
+    // a USB adapter's latency timer shows up here.
+    std::vector<int32_t> ReplyExcessUs;
 
     void SetPortType(uint8_t value);
 
@@ -46,6 +51,15 @@ public:
                           uint16_t expectedType) override;
     void LoadProgramKeepHead(const std::string& fileName) override;
     void LoadProgramChecked(const std::string& fileName) override;
+
+private:
+    // The name of the request in the buffer, for the trace.
+    const char* RequestName() const;
+    void Pause(uint32_t ms);
+
+    bool readingEcho_ = false;
+    // When the request had left the line: its echo read, or its line time after the write.
+    std::chrono::steady_clock::time_point sentAt_;
 };
 
 // The program's one link object; created by the main window, owned by the application object.

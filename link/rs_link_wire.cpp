@@ -4,8 +4,11 @@
 #include "common/link_error.h"
 #include "common/pump.h"
 #include "common/sys.h"
+#include "link/bootloader_commands.h"
+#include "link/line_time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -83,6 +86,16 @@ private:
 };
 } // namespace
 
+const char* TZr_RS::RequestName() const
+{
+    const int command = (LongLength ? 2 : 1) + 1 + (ShortHeader ? 0 : 2);
+    const int address = LongLength ? 2 : 1;
+    // The device query goes to address 0 with command 0; every layout has its command byte there.
+    if (Buffer[address] == 0)
+        return BootCommandName(0);
+    return BootCommandName(Buffer[command]);
+}
+
 void TZr_RS::SendRequest()
 {
     std::optional<EchoWindow> echoWindow;
@@ -94,12 +107,20 @@ void TZr_RS::SendRequest()
     port.PurgeInput();
     port.PurgeOutput();
     port.Write(Buffer, static_cast<size_t>(count));
+    sentAt_ = std::chrono::steady_clock::now() +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
+    if (Trace)
+        Trace->Frame(FrameTrace::Direction::Sent, Buffer, static_cast<size_t>(count), RequestName());
     if (echoWindow) {
+        readingEcho_ = true;
         try {
             ReceiveReply();
+            sentAt_ = std::chrono::steady_clock::now();
         } catch (const LinkError&) {
             // A lost echo proves nothing: the reply that follows decides.
         }
+        readingEcho_ = false;
     }
 }
 
@@ -107,22 +128,44 @@ void TZr_RS::ReceiveReply()
 {
     BytePoller port(Device());
     uint8_t* reply = Reply();
-    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
-
-    int length = reply[0];
-    int next = 1;
-    if (LongLength) {
-        AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
-        length += 256 * reply[1];
-        next = 2;
+    const auto direction = readingEcho_ ? FrameTrace::Direction::Echo : FrameTrace::Direction::Received;
+    int received = 0;
+    bool traced = false;
+    try {
+        AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
+        received = 1;
+        int length = reply[0];
+        if (LongLength) {
+            AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
+            length += 256 * reply[1];
+            received = 2;
+        }
+        const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
+        if (length < minimum)
+            throw LinkError(NoLinkMessage);
+        if (length > ReplyAreaSize)
+            throw LinkError(ReplyTooLongMessage);
+        for (; received < length; ++received)
+            AwaitByte(port, reply[received], ByteTimeout, ByteDelayMessage);
+        if (!readingEcho_) {
+            // What the reply took beyond its own bytes on the line: the device's work and the
+            // adapter's hold-back.
+            const auto took = std::chrono::steady_clock::now() - sentAt_;
+            const double excess = std::chrono::duration<double, std::micro>(took).count() -
+                                  LineSeconds(*this, static_cast<uint32_t>(length)) * 1e6;
+            ReplyExcessUs.push_back(static_cast<int32_t>(std::clamp(excess, -1e9, 1e9)));
+        }
+        if (Trace)
+            Trace->Frame(direction, reply, static_cast<size_t>(received), RequestName());
+        traced = true;
+        if (!CheckReplySum())
+            throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
+    } catch (const LinkError& e) {
+        if (Trace) {
+            if (received > 0 && !traced)
+                Trace->Frame(direction, reply, static_cast<size_t>(received), RequestName());
+            Trace->Event(std::string(readingEcho_ ? "echo: " : "") + e.what());
+        }
+        throw;
     }
-    const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
-    if (length < minimum)
-        throw LinkError(NoLinkMessage);
-    if (length > ReplyAreaSize)
-        throw LinkError(ReplyTooLongMessage);
-    for (int i = next; i < length; ++i)
-        AwaitByte(port, reply[i], ByteTimeout, ByteDelayMessage);
-    if (!CheckReplySum())
-        throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
 }

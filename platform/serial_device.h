@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/port_problem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Line settings with the codes of the classic line-settings record: Parity 0 none, 1 odd,
@@ -45,6 +48,12 @@ public:
     virtual long Read(uint8_t* data, size_t max) = 0;
     // Blocks until a byte can be read or ms have passed; false on time-out or failure.
     virtual bool WaitReadable(uint32_t ms) = 0;
+
+    // Why the last Probe or Open failed.
+    virtual PortProblem LastProblem() const { return {}; }
+    // Whether the port took the request for low latency at the last Open; nothing for a port
+    // without that setting.
+    virtual std::optional<bool> LowLatency() const { return std::nullopt; }
 };
 
 // The operating system's backend. Tests replace the factory with a scripted device.

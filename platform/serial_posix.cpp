@@ -1,13 +1,17 @@
+#include "platform/port_holder.h"
+#include "platform/port_info.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "platform/serial_rate_posix.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,35 +19,101 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
-// A character device that is a tty, opened without becoming our controlling terminal and without
-// waiting for carrier; -1 otherwise. A TIOCEXCL holder's port gives EBUSY here, except to root.
-int OpenTty(const std::string& path, int access)
+// The group that owns the device node, which a user must belong to for its permissions.
+std::string OwnerGroup(const std::string& path)
 {
     struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    if (const group* owner = getgrgid(st.st_gid))
+        return owner->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+// Another program holds the port: the one that took its lock, else (it has ended, leaving the lock
+// to a child) one that has the port open.
+PortProblem HeldProblem(const std::string& path)
+{
+    PortProblem problem{PortProblemKind::Held};
+    if (const auto holder = PortLockHolder(path); holder && !holder->Name.empty())
+        problem.Holder = *holder;
+    else if (const auto openers = PortOpeners(path); !openers.empty())
+        problem.Holder = openers.front().Process;
+    return problem;
+}
+
+PortProblem OpenProblem(const std::string& path, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return {PortProblemKind::NoDevice};
+    case EACCES:
+    case EPERM: return {PortProblemKind::PermissionDenied, OwnerGroup(path)};
+    case EBUSY: return HeldProblem(path);
+    default: return {PortProblemKind::Failed, {}, {}, std::strerror(error)};
+    }
+}
+
+// An exclusive flag outlives a run that was killed while another process kept the tty open, and
+// then refuses every open but root's. With no lock holder it is stale: clear it through a
+// descriptor borrowed from a process that has the tty open (possible for our own user's processes).
+bool ClearStaleExclusiveFlag(const std::string& path)
+{
+    if (PortLockHolder(path))
+        return false;
+    for (const PortOpener& opener : PortOpeners(path)) {
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, opener.Process.Pid, 0));
+        if (process < 0)
+            continue;
+        const int borrowed = static_cast<int>(syscall(SYS_pidfd_getfd, process, opener.Descriptor, 0));
+        close(process);
+        if (borrowed < 0)
+            continue;
+        const bool cleared = ioctl(borrowed, TIOCNXCL) == 0;
+        close(borrowed);
+        if (cleared)
+            return true;
+    }
+    return false;
+}
+
+// A tty, opened without becoming our controlling terminal and without waiting for carrier; -1
+// with the reason otherwise. Nodes that the system says are no port, or the console, stay unopened.
+int OpenTty(const std::string& path, int access, PortProblem& problem)
+{
+    problem = ProblemBeforeOpen(path);
+    if (problem.Kind != PortProblemKind::None)
         return -1;
-    const int fd = open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int flags = access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(path.c_str(), flags);
+    if (fd < 0 && errno == EBUSY && ClearStaleExclusiveFlag(path))
+        fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        problem = OpenProblem(path, errno);
         return -1;
+    }
     if (!isatty(fd)) {
         close(fd);
+        problem = {PortProblemKind::NotSerial};
         return -1;
     }
     return fd;
 }
 
-// Root passes TIOCEXCL, so ask for the flag as well; then take the lock that every holder of ours
-// takes. The lock is released with the descriptor.
-bool LockIfFree(int fd)
+// The lock decides whether another program holds the port: it dies with its holder, where an
+// exclusive flag may outlive a killed run. Released with the descriptor.
+bool Lock(int fd, const std::string& path, PortProblem& problem)
 {
-    int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive)
-        return false;
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    problem = errno == EWOULDBLOCK ? HeldProblem(path) : OpenProblem(path, errno);
+    return false;
 }
 
 // Raw bytes both ways, no flow control, no modem-status dependence. With O_NONBLOCK, VMIN 1 makes
@@ -64,14 +134,17 @@ bool MakeRaw(int fd)
 }
 
 // USB adapters otherwise hold short replies for their 16 ms latency timer. Ports without the
-// setting (a pty) refuse it, which is fine.
-void RequestLowLatency(int fd)
+// setting (a pty) refuse it: nothing to tell then. Whether it took is read back.
+std::optional<bool> RequestLowLatency(int fd)
 {
     serial_struct serial{};
-    if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY))
-        return;
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return std::nullopt;
+    if (serial.flags & ASYNC_LOW_LATENCY)
+        return true;
     serial.flags |= ASYNC_LOW_LATENCY;
     ioctl(fd, TIOCSSERIAL, &serial);
+    return ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY);
 }
 
 // Parity codes 0..4: none, odd, even, mark, space. Stick parity sends PARODD as a constant 1.
@@ -142,10 +215,11 @@ public:
 
     bool Probe(int portNumber) override
     {
-        const int fd = OpenTty(PortDevicePath(portNumber), O_RDONLY);
+        const std::string path = PortDevicePath(portNumber);
+        const int fd = OpenTty(path, O_RDONLY, problem_);
         if (fd < 0)
             return false;
-        const bool free = LockIfFree(fd);
+        const bool free = Lock(fd, path, problem_);
         close(fd);
         return free;
     }
@@ -153,17 +227,24 @@ public:
     bool Open(int portNumber) override
     {
         Close();
-        const int fd = OpenTty(PortDevicePath(portNumber), O_RDWR);
+        const std::string path = PortDevicePath(portNumber);
+        const int fd = OpenTty(path, O_RDWR, problem_);
         if (fd < 0)
             return false;
-        if (!LockIfFree(fd) || !MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
-            close(fd);
-            return false;
+        if (!Lock(fd, path, problem_))
+            return Refuse(fd);
+        // Keeps out programs that open the port without taking the lock.
+        if (!MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
+            problem_ = {PortProblemKind::Failed, {}, {}, std::strerror(errno)};
+            return Refuse(fd);
         }
-        RequestLowLatency(fd);
+        lowLatency_ = RequestLowLatency(fd);
         fd_ = fd;
         return true;
     }
+
+    PortProblem LastProblem() const override { return problem_; }
+    std::optional<bool> LowLatency() const override { return lowLatency_; }
 
     void Close() override
     {
@@ -260,6 +341,12 @@ public:
     bool WaitReadable(uint32_t ms) override { return fd_ >= 0 && PollFor(fd_, POLLIN, ms); }
 
 private:
+    static bool Refuse(int fd)
+    {
+        close(fd);
+        return false;
+    }
+
     void ChangeModemLines(bool on, int bits)
     {
         if (fd_ >= 0)
@@ -267,6 +354,8 @@ private:
     }
 
     int fd_ = -1;
+    PortProblem problem_;
+    std::optional<bool> lowLatency_;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/port_info.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 
@@ -11,17 +12,44 @@ namespace {
 // Queues of a megabyte each way: a whole image fits, so nothing waits on the driver.
 constexpr DWORD QueueSize = 1048576;
 
+std::string SystemMessage(DWORD error)
+{
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                        0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+// A COM port that someone holds answers "access denied": the system names no holder.
+PortProblem OpenProblem(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return {PortProblemKind::NoDevice};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return {PortProblemKind::Held};
+    default: return {PortProblemKind::Failed, {}, {}, SystemMessage(error)};
+    }
+}
+
 // The invalid-handle value or 0 both mean the open failed; only a character device (a serial
 // port) counts, so a [Ports] entry naming a plain file is never taken for a port.
-HANDLE OpenComm(const std::string& path, DWORD access)
+HANDLE OpenComm(const std::string& path, DWORD access, PortProblem& problem)
 {
-    if (path.empty())
+    problem = ProblemBeforeOpen(path);
+    if (problem.Kind != PortProblemKind::None)
         return INVALID_HANDLE_VALUE;
     HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        problem = OpenProblem(GetLastError());
         return INVALID_HANDLE_VALUE;
+    }
     if (GetFileType(handle) != FILE_TYPE_CHAR) {
         CloseHandle(handle);
+        problem = {PortProblemKind::NotSerial};
         return INVALID_HANDLE_VALUE;
     }
     return handle;
@@ -75,7 +103,7 @@ public:
 
     bool Probe(int portNumber) override
     {
-        HANDLE handle = OpenComm(PortDevicePath(portNumber), 0);
+        HANDLE handle = OpenComm(PortDevicePath(portNumber), 0, problem_);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         CloseHandle(handle);
@@ -85,10 +113,11 @@ public:
     bool Open(int portNumber) override
     {
         Close();
-        HANDLE handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE);
+        HANDLE handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE, problem_);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         if (!Configure(handle)) {
+            problem_ = {PortProblemKind::Failed, {}, {}, SystemMessage(GetLastError())};
             CloseHandle(handle);
             return false;
         }
@@ -108,6 +137,7 @@ public:
     }
 
     bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+    PortProblem LastProblem() const override { return problem_; }
     intptr_t Handle() const override { return reinterpret_cast<intptr_t>(handle_); }
 
     bool GetLine(LineSettings& line) override
@@ -203,6 +233,7 @@ private:
     }
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    PortProblem problem_;
 };
 
 } // namespace

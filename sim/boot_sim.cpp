@@ -112,7 +112,7 @@ std::optional<BootSim::Outgoing> BootSim::Decide(const Bytes& raw)
         std::lock_guard lock(mutex_);
         if (auto reply = frame.SumOk ? Answer(frame) : std::nullopt) {
             faults_.SpoilReply(*reply);
-            out = Outgoing{std::move(*reply), faults_.StallAfter, faults_.StallMs};
+            out = Outgoing{std::move(*reply), faults_.StallAfter, faults_.StallMs, faults_.ReplyDelayMs};
             faults_.StallMs = 0;
         }
     }
@@ -255,6 +255,8 @@ bool BootSim::Send(const Outgoing& out)
     const auto byteTime =
         baud ? duration_cast<steady_clock::duration>(duration<double>((9.0 + stopBits) / baud))
              : steady_clock::duration::zero();
+    if (out.DelayMs > 0 && !PauseUntil(steady_clock::now() + milliseconds(out.DelayMs)))
+        return false;
     auto due = steady_clock::now();
     size_t sent = 0;
     while (sent < bytes.size()) {

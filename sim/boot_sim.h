@@ -76,6 +76,8 @@ public:
             f.StopBits = stopBits;
         });
     }
+    // Holds every reply back this long before its first byte, as an adapter's latency timer does.
+    void SetReplyDelay(int ms) { WithFaults([&](SimFaults& f) { f.ReplyDelayMs = ms; }); }
     void ClearFaults() { WithFaults([](SimFaults& f) { f = SimFaults{}; }); }
     // The port vanishes: both ends of the pseudo-terminal close and serving ends. Returns once
     // they are closed.
@@ -107,6 +109,7 @@ private:
         Bytes Frame;
         size_t StallAfter = 0;
         int StallMs = 0;
+        int DelayMs = 0;
     };
 
     void Serve();

@@ -1,4 +1,5 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
+#include "link/bootloader_commands.h"
 #include "sim/boot_sim.h"
 
 #include <chrono>
@@ -24,6 +25,7 @@ const char* const Usage =
     "  --type N           microcontroller type in the Identify reply (default 1)\n"
     "  --version N        version word in the Identify reply (default 0x0100)\n"
     "  --type-code N      type code of the 240 bootloader (default 663)\n"
+    "  --reply-delay MS   hold every reply back MS ms, as a USB adapter's latency timer does\n"
     "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
     "  --next-board MS    a production line: after each Finish stay silent MS ms, then answer\n"
     "                     as the next board, with an empty flash\n"
@@ -45,29 +47,9 @@ bool ParseNumber(const char* text, unsigned long max, unsigned long& value)
     return errno == 0 && end != text && *end == '\0' && value <= max && text[0] != '-';
 }
 
-const char* CommandName(const SimFrame& f)
-{
-    if (f.IsQuery())
-        return "query";
-    switch (f.Command) {
-    case cmdIdentify:
-        return "Identify";
-    case cmdErase:
-        return "Erase";
-    case cmdFinish:
-        return "Finish";
-    case cmdLoadPiece:
-        return "LoadPiece";
-    case cmdWritePage:
-        return "WritePage";
-    default:
-        return "?";
-    }
-}
-
 void Print(const SimFrame& f)
 {
-    std::printf("%3u %-9s %3zu bytes%s%s\n", f.Address, CommandName(f), f.Raw.size(),
+    std::printf("%3u %-9s %3zu bytes%s%s\n", f.Address, f.IsQuery() ? "query" : BootCommandName(f.Command), f.Raw.size(),
                 f.SumOk ? "" : " bad checksum", f.Answered ? "" : " (no reply)");
     std::fflush(stdout);
 }
@@ -103,6 +85,7 @@ int main(int argc, char** argv)
     std::string flashOut;
     bool quiet = false;
     std::optional<std::chrono::milliseconds> nextBoard;
+    int replyDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -126,6 +109,8 @@ int main(int argc, char** argv)
             identity.TypeCode = static_cast<uint16_t>(n);
         } else if (arg == "--next-board" && hasValue && ParseNumber(argv[++i], 3600000, n)) {
             nextBoard = std::chrono::milliseconds(n);
+        } else if (arg == "--reply-delay" && hasValue && ParseNumber(argv[++i], 10000, n)) {
+            replyDelayMs = static_cast<int>(n);
         } else {
             std::fprintf(stderr, "bootsim: bad option or value: %s\n%s", arg.c_str(), Usage);
             return 2;
@@ -139,6 +124,7 @@ int main(int argc, char** argv)
     BootSim sim(options);
     if (nextBoard)
         sim.SwapBoardAfterFinish(*nextBoard);
+    sim.SetReplyDelay(replyDelayMs);
     if (!linkPath.empty()) {
         // Only an old link is replaced, never a file of the user's.
         struct stat st {};

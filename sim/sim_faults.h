@@ -19,6 +19,7 @@ struct SimFaults {
     size_t StallAfter = 0;   // with StallMs: the next reply pauses after this many bytes
     int StallMs = 0;
     uint32_t ThrottleBaud = 0;  // 0: bytes leave at once
+    int ReplyDelayMs = 0;       // every reply waits this long first, as a USB adapter's latency timer holds it
     int StopBits = 2;
     // (page index from 0, attempt from 1) -> (flags, result) of a WritePage reply.
     std::map<std::pair<int, int>, std::pair<uint8_t, uint8_t>> WriteStatus;

@@ -18,6 +18,9 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
     BootloaderCommands commands(link, Bootloader244);
     commands.Report = options.Report;
     link.SetActive(true);
+    // Waiting for a bootloader behind a port that did not open would never end.
+    if (ShowOpenProblem(link))
+        return DownloadOutcome::Error;
     link.SetBaudRate(Bootloader244.BaudRate);
 
     DownloadScope scope(PowerCycleLabel, [&link] { link.SetActive(false); });

@@ -7,12 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+constexpr int DescriptionRole = Qt::UserRole + 1;
+}
+
 TZr_RS232_SetNumDlg::TZr_RS232_SetNumDlg(QWidget* parent) : QDialog(parent)
 {
-    SetUpFixedDialog(*this, QStringLiteral("Выбор номера порта"), QSize(337, 85));
+    // Taller than the old design by the two lines of the port's description.
+    SetUpFixedDialog(*this, QStringLiteral("Выбор номера порта"), QSize(337, 115));
 
-    OKBtn = MakeStockButton(StockButton::Ok, this, QRect(152, 48, 80, 27));
-    CancelBtn = MakeStockButton(StockButton::Cancel, this, QRect(244, 48, 80, 27));
+    OKBtn = MakeStockButton(StockButton::Ok, this, QRect(152, 78, 80, 27));
+    CancelBtn = MakeStockButton(StockButton::Cancel, this, QRect(244, 78, 80, 27));
 
     PCB = new QComboBox(this);
     PCB->setGeometry(224, 8, 105, 21);
@@ -21,6 +26,9 @@ TZr_RS232_SetNumDlg::TZr_RS232_SetNumDlg(QWidget* parent) : QDialog(parent)
     Label1 = MakeLabel(QStringLiteral("Выберите последовательный порт"), this, QRect(8, 8, 201, 13));
     Label1->setWordWrap(true);
     PathLabel = MakeLabel(QString(), this, QRect(8, 27, 201, 13));
+    DescriptionLabel = MakeLabel(QString(), this, QRect(8, 44, 321, 28));
+    DescriptionLabel->setWordWrap(true);
+    DescriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     connect(PCB, &QComboBox::currentIndexChanged, this, &TZr_RS232_SetNumDlg::ShowPath);
     setTabOrder(PCB, OKBtn);
@@ -35,6 +43,7 @@ void TZr_RS232_SetNumDlg::SetEntries(const std::vector<PortDialogs::PortEntry>& 
         const QString path = QString::fromStdString(entry.DevicePath);
         PCB->addItem(QString::fromStdString(entry.Text), path);
         PCB->setItemData(PCB->count() - 1, path, Qt::ToolTipRole);
+        PCB->setItemData(PCB->count() - 1, QString::fromStdString(entry.Description), DescriptionRole);
     }
     PCB->setCurrentIndex(selectedIndex >= 0 && selectedIndex < PCB->count() ? selectedIndex : -1);
     ShowPath(PCB->currentIndex());
@@ -50,4 +59,5 @@ void TZr_RS232_SetNumDlg::ShowPath(int index)
     const QString path = index < 0 ? QString() : PCB->itemData(index).toString();
     PathLabel->setText(path);
     PCB->setToolTip(path);
+    DescriptionLabel->setText(index < 0 ? QString() : PCB->itemData(index, DescriptionRole).toString());
 }

@@ -11,7 +11,8 @@ class QLabel;
 class QPushButton;
 
 // "Выбор номера порта": the available ports as COMn entries; the system's device path of the
-// entry selected is shown beneath the prompt and as each entry's tool tip.
+// entry selected is shown beneath the prompt and as each entry's tool tip, and what is behind it
+// (a USB adapter's maker, product and serial number) beneath the path.
 class TZr_RS232_SetNumDlg : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     QComboBox* PCB;
     QLabel* Label1;
     QLabel* PathLabel;
+    QLabel* DescriptionLabel;
 
     // selectedIndex -1 selects nothing.
     void SetEntries(const std::vector<PortDialogs::PortEntry>& entries, int selectedIndex);

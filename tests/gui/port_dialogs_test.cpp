@@ -131,19 +131,28 @@ TEST(PortDialogsTest, PasswordDialogAnswers)
 TEST(PortDialogsTest, PortNumberDialogLayout)
 {
     TZr_RS232_SetNumDlg d;
-    ExpectLayout(d, "Выбор номера порта", QSize(337, 85),
-                 {{d.OKBtn, QRect(152, 48, 80, 27), "OK"},
-                  {d.CancelBtn, QRect(244, 48, 80, 27), "Cancel"},
+    ExpectLayout(d, "Выбор номера порта", QSize(337, 115),
+                 {{d.OKBtn, QRect(152, 78, 80, 27), "OK"},
+                  {d.CancelBtn, QRect(244, 78, 80, 27), "Cancel"},
                   {d.PCB, QRect(224, 8, 105, 21), ""},
-                  {d.Label1, QRect(8, 8, 201, 13), "Выберите последовательный порт"}});
+                  {d.Label1, QRect(8, 8, 201, 13), "Выберите последовательный порт"},
+                  {d.DescriptionLabel, QRect(8, 44, 321, 28), ""}});
     EXPECT_FALSE(d.PCB->isEditable());
     EXPECT_EQ(d.focusWidget(), d.PCB);
+    // A USB adapter's description, as long as they come, fits the label's two lines.
+    d.SetEntries({{"COM1", "/dev/ttyUSB0",
+                   "USB: Example Devices Industrial RS-485 Cable, 1234:abcd, s/n EX00423317, драйвер example_sio"}},
+                 0);
+    const QRect needed = d.DescriptionLabel->fontMetrics().boundingRect(
+        QRect(QPoint(), d.DescriptionLabel->size()), Qt::TextWordWrap, d.DescriptionLabel->text());
+    EXPECT_LE(needed.height(), d.DescriptionLabel->height());
 }
 
-TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
+TEST(PortDialogsTest, PortNumberDialogShowsEntriesTheirDevicePathsAndDescriptions)
 {
-    const std::vector<PortDialogs::PortEntry> entries = {
-        {"COM1", "/nonexistent/a"}, {"COM3", "/nonexistent/b"}, {"COM4", ""}};
+    const std::vector<PortDialogs::PortEntry> entries = {{"COM1", "/nonexistent/a", "псевдотерминал"},
+                                                         {"COM3", "/nonexistent/b", "USB: Example Cable, 1234:5678"},
+                                                         {"COM4", "", ""}};
     struct Case {
         const char* Name;
         int Selected;
@@ -166,12 +175,14 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
     for (const Case& c : cases) {
         QStringList items;
         QString path;
+        QString description;
         QString tip;
         ModalAction act([&](QWidget* w) {
             auto& d = dynamic_cast<TZr_RS232_SetNumDlg&>(*w);
             for (int i = 0; i < d.PCB->count(); ++i)
                 items << d.PCB->itemText(i);
             path = d.PathLabel->text();
+            description = d.DescriptionLabel->text();
             tip = d.PCB->itemData(0, Qt::ToolTipRole).toString();
             c.Act(d);
         });
@@ -179,6 +190,7 @@ TEST(PortDialogsTest, PortNumberDialogShowsEntriesAndTheirDevicePaths)
         EXPECT_TRUE(act.Ran()) << c.Name;
         EXPECT_EQ(items, QStringList({"COM1", "COM3", "COM4"})) << c.Name;
         EXPECT_EQ(path, c.Selected == 1 ? "/nonexistent/b" : "") << c.Name;
+        EXPECT_EQ(description, c.Selected == 1 ? "USB: Example Cable, 1234:5678" : "") << c.Name;
         EXPECT_EQ(tip, "/nonexistent/a") << c.Name;
     }
 }

@@ -1,4 +1,5 @@
 #include "common/sha256.h"
+#include "link/bootloader_commands.h"
 #include "sim/boot_sim.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
@@ -7,12 +8,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -144,6 +147,24 @@ protected:
         return path.string();
     }
 
+    // A hard link keeps the program's own path in the folder, where its settings file lies.
+    fs::path ProgramInFolder() const
+    {
+        const fs::path program = folder / "armloader-cli";
+        std::error_code linkError;
+        fs::create_hard_link(ARMLOADER_CLI, program, linkError);
+        if (linkError)
+            fs::copy_file(ARMLOADER_CLI, program);
+        return program;
+    }
+
+    // Holds the port's lock as another program would; released when the test's process ends.
+    static void HoldWithLock(const std::string& path)
+    {
+        const int holder = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+
     CliResult Run(const std::vector<std::string>& args, const fs::path& program = ARMLOADER_CLI)
     {
         return CliProcess(program, args, folder).Wait();
@@ -161,19 +182,18 @@ TEST_F(CliTest, AWholeRunExitsZeroWithStagesProgressAndTheClosingMessage)
 
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("Переподключите питание МК\n"));
-    EXPECT_THAT(r.Out, HasSubstr("Загрузка прошивки...\n0%\n50%\n100%\n"));
+    // The count and the time at the line rate before the pages: per page 64 LoadPiece requests of
+    // 39 bytes and WritePage of 10, replies of 6 and 8, 11 bits a character at 19200 baud, and 2 ms
+    // before each of the 65 requests: 1.79 s a page.
+    EXPECT_THAT(r.Out, HasSubstr("Загрузка прошивки...\n0%\nСтраниц: 2 по 2048 байт (4096 байт); на 19200 бод это "
+                                 "не меньше 3.6 с.\n50%\n100%\nЗаписано страниц: 2, 4096 байт за "));
     EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
     EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
 }
 
 TEST_F(CliTest, ThePortComesFromTheLoadersSettingsFileBesideTheProgram)
 {
-    // A hard link keeps the program's own path in the folder, where its settings file lies.
-    const fs::path program = folder / "armloader-cli";
-    std::error_code linkError;
-    fs::create_hard_link(ARMLOADER_CLI, program, linkError);
-    if (linkError)
-        fs::copy_file(ARMLOADER_CLI, program);
+    const fs::path program = ProgramInFolder();
     WriteFileBytes(folder / "armloader.ini",
                    "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\n[RS232]\r\nPort=5\r\n");
 
@@ -192,10 +212,19 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     };
     const std::string other = WriteImage(MakeImage(2048, 2));
     const std::string missing = (folder / "missing.rom").string();
+    // A port that another program holds: this test's process, as the tool sees it.
+    BootSim held;
+    HoldWithLock(held.SlavePath());
+    const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает с версией ПО."},
         {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
-        {{"--device", (folder / "no-such-tty").string(), other}, "недоступен"},
+        {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
+        {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
+        {{"--device", other, other}, "COM1 (" + other + "): это не последовательный порт."},
+        {{"--device", held.SlavePath(), other},
+         "COM1 (" + held.SlavePath() + "): порт занят другой программой: "},
+        {{"--device", held.SlavePath(), other}, "(pid " + std::to_string(getpid()) + ")."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -434,9 +463,8 @@ TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)
 
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device +
-                                 ") недоступен: нет прав на это устройство. "
-                                 "Последовательные порты открывают члены группы dialout"));
-    EXPECT_THAT(r.Err, HasSubstr("sudo usermod -aG dialout $USER"));
+                                 "): нет прав на доступ к порту. Устройство принадлежит группе dialout"));
+    EXPECT_THAT(r.Err, HasSubstr("sudo usermod -a -G dialout"));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
 
@@ -590,6 +618,99 @@ TEST_F(CliTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheFirstBoard)
         EXPECT_THAT(r.Err, HasSubstr("Не могу писать в файл " + log.string()));
     }
     EXPECT_TRUE(sim.Log().Frames().empty());
+}
+
+// The tool's trace: the frames it sent, read back from the file, against the frames bootsim received.
+TEST_F(CliTest, TheTraceHoldsEveryFrameAsTheDeviceGotItWithItsEchoAndReply)
+{
+    const fs::path trace = folder / "trace.txt";
+    const CliResult r = Run({"--device", sim.SlavePath(), "--trace", trace.string(), WriteImage(MakeImage(2048))});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+
+    std::vector<Bytes> sent;
+    std::vector<std::string> names;
+    size_t echoes = 0;
+    size_t replies = 0;
+    double last = 0;
+    std::istringstream lines(ReadFileBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double ms = -1;
+        std::string direction;
+        fields >> ms >> direction;
+        EXPECT_GE(ms, last) << line;
+        last = ms;
+        Bytes bytes;
+        std::string word;
+        while (fields >> word && word.size() == 2 && std::isxdigit(word[0]) && std::isxdigit(word[1]))
+            bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+        if (direction == "->") {
+            sent.push_back(bytes);
+            names.push_back(word);
+        } else if (direction == "<-") {
+            std::string mark;
+            fields >> mark;
+            (mark == "echo" ? echoes : replies) += 1;
+            if (mark == "echo") {
+                EXPECT_EQ(bytes, sent.back()) << line;
+            }
+        } else {
+            EXPECT_EQ(direction, "--") << line;  // events: the port opened and closed
+        }
+    }
+    const std::vector<SimFrame> logged = sim.Log().Frames();
+    ASSERT_EQ(sent.size(), logged.size());
+    for (size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_EQ(sent[i], logged[i].Raw) << i;
+        EXPECT_EQ(names[i], BootCommandName(logged[i].Command)) << i;
+    }
+    EXPECT_EQ(echoes, logged.size());
+    EXPECT_EQ(replies, logged.size());
+    EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 64u);
+}
+
+TEST_F(CliTest, TheLatencyNoteAppearsWhenRepliesAreHeldBackAndNotOtherwise)
+{
+    // Bytes paced as a 19200-baud line carries them, so that replies take their line time.
+    sim.ThrottleOutput(19200);
+    for (const int delayMs : {0, 16}) {
+        SCOPED_TRACE(delayMs);
+        sim.SetReplyDelay(delayMs);
+        const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(MakeImage(2048))});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const auto note = HasSubstr("позже своего времени на линии; за этот запуск это ");
+        if (delayMs == 0) {
+            EXPECT_THAT(r.Out, Not(note));
+        } else {
+            EXPECT_THAT(r.Out, note);
+        }
+    }
+}
+
+TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThem)
+{
+    const fs::path program = ProgramInFolder();
+    BootSim held;
+    HoldWithLock(held.SlavePath());
+    WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\nCOM6=" +
+                                                 (folder / "no-such-tty").string() + "\r\nCOM7=" +
+                                                 held.SlavePath() + "\r\nCOM8=/dev/null\r\n");
+
+    const CliResult r = Run({"--list-ports"}, program);
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("COM5\t" + sim.SlavePath() + "\tпсевдотерминал\n"));
+    EXPECT_THAT(r.Out, Not(HasSubstr("COM6")));
+    EXPECT_THAT(r.Out, HasSubstr("COM7\t" + held.SlavePath() + "\tпсевдотерминал\tзанят: "));
+    EXPECT_THAT(r.Out, HasSubstr("(pid " + std::to_string(getpid()) + ")\n"));
+    // A wrong entry shows as such.
+    EXPECT_THAT(r.Out, HasSubstr("COM8\t/dev/null\tэто не последовательный порт.\n"));
+
+    // A stable name, such as the links under /dev/serial/by-id, is a port like its device.
+    const fs::path stable = folder / "usb-Example_RS-485_Cable-if00-port0";
+    fs::create_symlink(sim.SlavePath(), stable);
+    const CliResult byName = Run({"--device", stable.string(), WriteImage(MakeImage(2048))});
+    EXPECT_EQ(byName.ExitCode, 0) << byName.Err;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,6 +116,21 @@ protected:
     int opens = 0;
     std::unique_ptr<TZr_RS> link;
 };
+
+TEST_F(DownloadTest, APortTakenSinceTheScanIsReportedAndNothingIsSent)
+{
+    // Held by another descriptor's lock: another program as far as the port is concerned.
+    const int other = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(Run(WriteImage(MakeImage(2048))), DownloadOutcome::Error);
+
+    EXPECT_THAT(messages.Texts(), ElementsAre("COM7 (" + sim.SlavePath() + "): порт занят другой программой."));
+    EXPECT_EQ(progress.Created, 0);
+    EXPECT_FALSE(link->DownloadActive);
+    EXPECT_TRUE(sim.Log().Frames().empty());
+    close(other);
+}
 
 TEST_F(DownloadTest, AWholeRunWritesTheBodyPageByPageAndFinishes)
 {

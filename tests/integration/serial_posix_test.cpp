@@ -3,8 +3,13 @@
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "sim/pty_pair.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,6 +18,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <numeric>
 #include <string>
@@ -108,40 +114,156 @@ TEST_F(SerialPosixTest, OpenIsExclusiveEvenForRootAndCloseReleasesThePort)
     EXPECT_TRUE(second->Open(Port));
 }
 
-TEST_F(SerialPosixTest, ProbeAndOpenYieldToOtherHolders)
+TEST_F(SerialPosixTest, ProbeAndOpenYieldToALockHolder)
 {
-    struct Holder {
-        const char* name;
-        bool (*hold)(int fd);
-    };
-    const Holder holders[] = {
-        {"TIOCEXCL", [](int fd) { return ioctl(fd, TIOCEXCL) == 0; }},
-        {"flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }},
-    };
-    for (const Holder& holder : holders) {
-        SCOPED_TRACE(holder.name);
-        const int other = OpenOther();
-        ASSERT_TRUE(holder.hold(other));
-        EXPECT_FALSE(device->Probe(Port));
-        EXPECT_FALSE(device->Open(Port));
-        ioctl(other, TIOCNXCL);
-        close(other);
-        EXPECT_TRUE(device->Probe(Port));
-    }
+    const int other = OpenOther();
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(device->Probe(Port));
+    EXPECT_FALSE(device->Open(Port));
+    EXPECT_EQ(device->LastProblem().Kind, PortProblemKind::Held);
+    close(other);
+    EXPECT_TRUE(device->Probe(Port));
 }
 
-TEST_F(SerialPosixTest, ProbeAndOpenFailOnWhatIsNoTerminal)
+// A child process of the test: runs body, reports one line through a pipe, then waits to be killed
+// (or exits with body's code when it returns one).
+class Child {
+public:
+    explicit Child(const std::function<std::string()>& body)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string line = body() + "\n";
+            [[maybe_unused]] const auto n = write(fds[1], line.data(), line.size());
+            for (;;)
+                pause();
+        }
+        close(fds[1]);
+        read_ = fds[0];
+    }
+    ~Child()
+    {
+        Kill();
+        if (read_ >= 0)
+            close(read_);
+    }
+
+    pid_t Pid() const { return pid_; }
+    // The child's line, once it has written it.
+    std::string Line()
+    {
+        std::string line;
+        char c;
+        while (line.size() < 256 && read(read_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int read_ = -1;
+};
+
+TEST_F(SerialPosixTest, EachPortErrorSaysWhy)
 {
-    const std::string paths[] = {"/nonexistent/ttyUSB0", "/dev/null", "/tmp", ""};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        SetPortPath(Port, path);
+    TempFolder folder;
+    WriteFileBytes(folder / "plain.rom", "not a port");
+    struct Case {
+        std::string Path;
+        PortProblemKind Kind;
+    };
+    const Case cases[] = {
+        {"/nonexistent/ttyUSB0", PortProblemKind::NoDevice},
+        {"", PortProblemKind::NoDevice},
+        {"/dev/null", PortProblemKind::NotSerial},
+        {folder.Path().string(), PortProblemKind::NotSerial},
+        {(folder / "plain.rom").string(), PortProblemKind::NotSerial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        SetPortPath(Port, c.Path);
         EXPECT_FALSE(device->Probe(Port));
+        EXPECT_EQ(device->LastProblem().Kind, c.Kind);
         EXPECT_FALSE(device->Open(Port));
+        EXPECT_EQ(device->LastProblem().Kind, c.Kind);
     }
     for (int n : {0, 1, 33, -1}) {
         EXPECT_FALSE(device->Probe(n)) << n;
     }
+}
+
+TEST_F(SerialPosixTest, APortHeldByAnotherProgramNamesItsNameAndProcessId)
+{
+    const std::string path = pty.SlavePath();
+    Child holder([&] {
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return std::string(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? "held" : "failed");
+    });
+    ASSERT_EQ(holder.Line(), "held");
+
+    EXPECT_FALSE(device->Probe(Port));
+    EXPECT_FALSE(device->Open(Port));
+    const PortProblem problem = device->LastProblem();
+    EXPECT_EQ(problem.Kind, PortProblemKind::Held);
+    EXPECT_EQ(problem.Holder.Pid, holder.Pid());
+    EXPECT_FALSE(problem.Holder.Name.empty());
+}
+
+TEST_F(SerialPosixTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the port as another user";
+    // A pty's slave belongs to root and the tty group: an ordinary user may not open it.
+    struct stat st {};
+    ASSERT_EQ(stat(pty.SlavePath().c_str(), &st), 0);
+    Child user([&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return std::string("no user");
+        auto own = CreateSystemSerialDevice();
+        if (own->Open(Port))
+            return std::string("opened");
+        const PortProblem problem = own->LastProblem();
+        return std::to_string(static_cast<int>(problem.Kind)) + " " + problem.Group;
+    });
+    const group* owner = getgrgid(st.st_gid);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(user.Line(),
+              std::to_string(static_cast<int>(PortProblemKind::PermissionDenied)) + " " + owner->gr_name);
+}
+
+TEST_F(SerialPosixTest, AnExclusiveFlagLeftByAKilledRunIsTakenOver)
+{
+    Child run([] {
+        // Kept open until the kill: the run never gets to close its port.
+        SerialDevice* own = CreateSystemSerialDevice().release();
+        return std::string(own->Open(Port) ? "open" : "failed");
+    });
+    ASSERT_EQ(run.Line(), "open");
+    EXPECT_FALSE(device->Open(Port));  // a live run holds its lock
+    run.Kill();
+
+    // The pty outlives the killed run, and so does its flag.
+    const int other = OpenOther();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    close(other);
+
+    EXPECT_TRUE(device->Probe(Port));
+    EXPECT_TRUE(device->Open(Port));
+    EXPECT_EQ(device->LastProblem().Kind, PortProblemKind::None);
 }
 
 TEST_F(SerialPosixTest, ProbeOfAFreePortChangesNothing)

@@ -36,6 +36,8 @@ public:
     long Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
     long Read(uint8_t* data, size_t max) override { return inner_->Read(data, max); }
     bool WaitReadable(uint32_t ms) override { return inner_->WaitReadable(ms); }
+    PortProblem LastProblem() const override { return inner_->LastProblem(); }
+    std::optional<bool> LowLatency() const override { return inner_->LowLatency(); }
 
 private:
     std::unique_ptr<SerialDevice> inner_;

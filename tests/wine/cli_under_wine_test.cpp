@@ -222,7 +222,8 @@ TEST_F(CliUnderWine, PortScanFindsOnlyTheMappedPorts)
         SCOPED_TRACE("COM" + std::to_string(c.Port));
         const ChildResult run = Run({"--port", std::to_string(c.Port), "--wait-seconds", "0", rom});
         ASSERT_FALSE(run.TimedOut) << run.Output;
-        const bool refused = run.Output.find("недоступен") != std::string::npos;
+        // A refusal names the port and its device, then says why.
+        const bool refused = run.Output.find("COM" + std::to_string(c.Port) + " (") != std::string::npos;
         EXPECT_EQ(refused, !c.Available) << run.Output;
         // An available port is opened and carries the Identify requests to its device.
         EXPECT_EQ(run.ExitCode, c.Available ? 3 : 1) << run.Output;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "link/progress_window.h"
+
+#include <cstdint>
+#include <string>
+
+// The counts and times that the tool shows around the pages.
+
+// Before the pages: their count and size, and the time they take at the line rate.
+std::string PlanLine(const PagePlan& plan);
+// Beside the bar: pages done of all, bytes per second so far, time left at that pace.
+std::string BarPagesText(const PagePlan& plan, uint32_t done, double seconds);
+// After the last page: pages, bytes, seconds, bytes per second.
+std::string SummaryLine(const PagePlan& plan, uint32_t done, double seconds);

@@ -1,0 +1,40 @@
+#include "cli/port_report.h"
+
+#include "common/messages.h"
+#include "link/latency_note.h"
+#include "link/port_listing.h"
+#include "link/rs_link.h"
+#include "platform/port_names.h"
+
+#include <stdexcept>
+
+bool PrintPortList(std::ostream& out)
+{
+    const std::vector<ListedPort> ports = ListPorts();
+    if (ports.empty())
+        out << "Нет COM-портов, за которыми есть устройство." << std::endl;
+    for (const ListedPort& port : ports)
+        out << ListedPortText(port) << std::endl;
+    return static_cast<bool>(out);
+}
+
+bool StartTrace(TZr_RS& link, const CliOptions& options)
+{
+    if (!options.TraceFile)
+        return true;
+    try {
+        link.Trace = FrameTrace::Open(*options.TraceFile);
+    } catch (const std::runtime_error& e) {
+        ShowError(e.what());
+        return false;
+    }
+    return true;
+}
+
+void PrintLatencyNote(std::ostream& out, TZr_RS& link)
+{
+    const auto note =
+        LatencyNote(link.ReplyExcessUs, DescribePort(PortDevicePath(link.PortNumber)), link.Device().LowLatency());
+    if (note)
+        out << *note << std::endl;
+}

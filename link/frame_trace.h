@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// The link's traffic for support: one line per frame or event, with the milliseconds since the
+// trace began. Frames are collected in memory and written out at events (time-outs, retries,
+// pauses, port openings) and at the end, so that no file write sits between a request and its
+// reply.
+class FrameTrace {
+public:
+    // "-" traces to standard error. Throws std::runtime_error when the file cannot be made.
+    static std::shared_ptr<FrameTrace> Open(const std::string& fileName);
+    explicit FrameTrace(std::ostream& out);
+    ~FrameTrace();
+    FrameTrace(const FrameTrace&) = delete;
+    FrameTrace& operator=(const FrameTrace&) = delete;
+
+    enum class Direction { Sent, Echo, Received };
+    void Frame(Direction direction, const uint8_t* bytes, size_t count, const char* name);
+    void Event(const std::string& text);
+    void Flush();
+
+private:
+    FrameTrace(std::unique_ptr<std::ostream> owned);
+    void Stamp();
+
+    std::unique_ptr<std::ostream> owned_;
+    std::ostream& out_;
+    std::string pending_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};

@@ -1,0 +1,78 @@
+#include "link/port_listing.h"
+
+#include "link/port_problem_text.h"
+#include "platform/port_holder.h"
+#include "platform/port_names.h"
+
+#include <cstdio>
+
+namespace {
+std::string Hex4(uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+void Append(std::string& text, const std::string& part)
+{
+    if (part.empty())
+        return;
+    if (!text.empty())
+        text += ", ";
+    text += part;
+}
+} // namespace
+
+std::vector<ListedPort> ListPorts()
+{
+    std::vector<ListedPort> ports;
+    for (int n = 1; n <= MaxPortNumber; ++n) {
+        const std::string path = PortDevicePath(n);
+        const PortProblemKind kind = ProblemBeforeOpen(path).Kind;
+        if (kind == PortProblemKind::NoDevice || kind == PortProblemKind::NoHardware || kind == PortProblemKind::Console)
+            continue;
+        ListedPort port{n, path, DescribePort(path), PortLockHolder(path), kind == PortProblemKind::NotSerial};
+        if (port.Info.Present || port.NotSerial)
+            ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+std::string PortDescriptionText(const PortInfo& info)
+{
+    if (!info.Present)
+        return "устройства нет";
+    std::string text;
+    if (info.Usb) {
+        std::string names = info.Manufacturer;
+        if (!info.Product.empty())
+            names += (names.empty() ? "" : " ") + info.Product;
+        Append(text, "USB: " + (names.empty() ? std::string("?") : names));
+        Append(text, Hex4(info.VendorId) + ":" + Hex4(info.ProductId));
+        if (!info.SerialNumber.empty())
+            Append(text, "s/n " + info.SerialNumber);
+    } else if (!info.Description.empty()) {
+        Append(text, info.Description);
+    } else if (info.PseudoTerminal) {
+        Append(text, "псевдотерминал");
+    } else {
+        Append(text, "последовательный порт" + (info.KernelName.empty() ? "" : " " + info.KernelName));
+    }
+    if (!info.Driver.empty())
+        Append(text, "драйвер " + info.Driver);
+    return text;
+}
+
+std::string ListedPortText(const ListedPort& port)
+{
+    const std::string description =
+        port.NotSerial ? PortProblemReason({PortProblemKind::NotSerial}) : PortDescriptionText(port.Info);
+    std::string text = "COM" + std::to_string(port.Number) + "\t" + port.Path + "\t" + description;
+    if (port.Holder)
+        text += "\tзанят: " + (port.Holder->Name.empty() ? std::string("?") : port.Holder->Name) + " (pid " +
+                std::to_string(port.Holder->Pid) + ")";
+    for (const std::string& name : port.Info.StableNames)
+        text += "\n\t" + name;
+    return text;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/port_problem.h"
+
+#include <string>
+
+// "COM3 (/dev/ttyUSB0): <why>": what keeps port n from being used, for the user.
+std::string PortProblemText(int portNumber, const PortProblem& problem);
+
+// The reason alone, as a sentence.
+std::string PortProblemReason(const PortProblem& problem);

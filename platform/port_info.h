@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/port_problem.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the system tells about the device behind a serial device path, found without opening it.
+struct PortInfo {
+    bool Present = false;     // a device node (or COM name) exists at the path
+    bool PseudoTerminal = false;
+    std::string KernelName;   // "ttyUSB0"; empty when the system lists no such device
+    std::string Description;  // the system's own description (Windows: Plug and Play name)
+    bool Usb = false;
+    std::string Manufacturer;
+    std::string Product;
+    std::string SerialNumber;
+    uint16_t VendorId = 0;
+    uint16_t ProductId = 0;
+    std::string Driver;
+    std::vector<std::string> StableNames;  // /dev/serial/by-id/... links to the same device
+    std::optional<int> LatencyTimerMs;     // a USB adapter's latency timer, where it has one
+    std::string LatencyTimerFile;          // where it is set
+    bool SettingsInDeviceManager = false;  // Windows: a port's timings are set in its properties
+};
+
+PortInfo DescribePort(const std::string& path);
+
+// The reasons to leave a device unopened that show without opening it: nothing there, no serial
+// port there, no hardware behind the node, the system console. None when it may be tried.
+PortProblem ProblemBeforeOpen(const std::string& path);
+
+// Where the system's device tree and the stable port names are read; tests use a fake tree.
+struct SystemPortRoots {
+    std::string DeviceTree = "/sys";
+    std::string StableNames = "/dev/serial/by-id";
+};
+void SetSystemPortRoots(const SystemPortRoots& roots);
+const SystemPortRoots& CurrentSystemPortRoots();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+// Why a serial device cannot be used, as far as the system tells.
+enum class PortProblemKind {
+    None,
+    NoDevice,          // nothing at that path
+    NotSerial,         // a file or a device that is no serial port
+    NoHardware,        // a serial device node with no port behind it (an empty UART slot)
+    Console,           // the system console: never opened
+    PermissionDenied,  // the user may not open the device node
+    Held,              // another program holds the port
+    Failed,            // anything else; SystemText says what
+};
+
+// A process that holds a port; Pid 0 when the system does not tell.
+struct PortHolder {
+    int Pid = 0;
+    std::string Name;
+};
+
+struct PortProblem {
+    PortProblem() = default;
+    PortProblem(PortProblemKind kind, std::string group = {}, PortHolder holder = {}, std::string systemText = {})
+        : Kind(kind), Group(std::move(group)), Holder(std::move(holder)), SystemText(std::move(systemText))
+    {
+    }
+
+    PortProblemKind Kind = PortProblemKind::None;
+    std::string Group;       // PermissionDenied: the group that owns the device node
+    PortHolder Holder;       // Held
+    std::string SystemText;  // Failed: the system's own words
+};

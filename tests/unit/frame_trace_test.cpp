@@ -1,0 +1,58 @@
+#include "platform/ini_file.h"
+#include "platform/port_names.h"
+#include "tests/support/scripted_link.h"
+#include "tests/support/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The trace's lines without their time stamps.
+std::vector<std::string> Untimed(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        EXPECT_THAT(line, MatchesRegex(" *[0-9]+\\.[0-9]{3} .*")) << line;
+        lines.push_back(line.substr(line.find_first_not_of(" 0123456789.")));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+class FrameTraceTest : public ScriptedLinkTest {
+protected:
+    TempFolder folder;
+};
+
+TEST_F(FrameTraceTest, TheSettingsTraceKeyTracesFramesEchoesTimeOutsRetriesAndPauses)
+{
+    const auto file = folder / "trace.txt";
+    WriteFileBytes(folder / "armloader.ini", "[RS232]\r\nPort=1\r\nTrace=" + file.string() + "\r\n");
+    MakeLink();
+    TIniFile ini((folder / "armloader.ini").string());
+    link->LoadSettings(ini);
+    link->SetPortType(2);
+    line.Echo = true;
+    line.Responses.push_back({});  // nothing but the echo: the first attempt times out
+    line.Responses.push_back(ScriptedSerial::Bytes({0x06, 0xF4, 0x01, 0x00, 0x00, 0x05}));
+
+    link->SendCommand(244, 1);
+    link->Trace.reset();
+
+    EXPECT_THAT(Untimed(ReadFileBytes(file)),
+                ElementsAre("-- open COM1 (" + PortDevicePath(1) + ")", "-> 06 F4 01 00 01 04  Identify",
+                            "<- 06 F4 01 00 01 04  Identify echo",
+                            "-- " + std::string(NoLinkMessage), "-- retry 2 after: " + std::string(NoLinkMessage),
+                            "-- pause 50 ms", "-> 06 F4 01 00 01 04  Identify", "<- 06 F4 01 00 01 04  Identify echo",
+                            "<- 06 F4 01 00 00 05  Identify"));
+}
+
+} // namespace
