@@ -12,3 +12,8 @@ std::filesystem::path SystemPath(const std::string& name);
 
 // The reverse: a path as a name the program keeps, opens and shows.
 std::string SystemName(const std::filesystem::path& path);
+
+// The settings file that belongs to a program file. A Windows program's extension gives way to
+// ".ini"; elsewhere ".ini" follows the whole file name, so that a copy named "armloader.old"
+// keeps settings of its own.
+std::filesystem::path SettingsPathOf(const std::filesystem::path& executable);

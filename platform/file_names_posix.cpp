@@ -4,3 +4,10 @@
 std::filesystem::path SystemPath(const std::string& name) { return std::filesystem::path(name); }
 
 std::string SystemName(const std::filesystem::path& path) { return path.string(); }
+
+std::filesystem::path SettingsPathOf(const std::filesystem::path& executable)
+{
+    std::filesystem::path settings = executable;
+    settings += ".ini";
+    return settings;
+}

@@ -19,6 +19,13 @@ std::filesystem::path SystemPath(const std::string& name)
     return std::filesystem::path(wide);
 }
 
+std::filesystem::path SettingsPathOf(const std::filesystem::path& executable)
+{
+    std::filesystem::path settings = executable;
+    settings.replace_extension(".ini");
+    return settings;
+}
+
 std::string SystemName(const std::filesystem::path& path)
 {
     const std::wstring wide = path.wstring();

@@ -41,12 +41,10 @@ std::string CreatedIfMissing(std::string fileName)
 
 std::string SettingsFileName()
 {
-    std::filesystem::path path = SystemPath(ExecutablePath());
-    if (path.empty())
+    const std::filesystem::path executable = SystemPath(ExecutablePath());
+    if (executable.empty())
         FailToCreate("Cannot find the program's own file", "", ENOENT);
-    // Linux programs have no extension: ".ini" is then appended.
-    path.replace_extension(".ini");
-    return SystemName(path);
+    return SystemName(SettingsPathOf(executable));
 }
 
 TMIniFile::TMIniFile() : TMIniFile(SettingsFileName()) {}

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The settings file beside the executable: the executable's path with ".ini" for its extension.
+// The settings file beside the executable (SettingsPathOf).
 std::string SettingsFileName();
 
 // The program's settings file. Construction creates the file as one blank line (20 0D 0A) when it
