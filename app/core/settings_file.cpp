@@ -20,8 +20,8 @@ namespace {
 // A missing settings file starts as one blank line; the sections follow it as they are written.
 std::string CreatedIfMissing(std::string fileName)
 {
-    // "x" creates the file only if nobody has: an existing file is never replaced.
-    std::FILE* file = std::fopen(fileName.c_str(), "wbx");
+    // Created only if nobody has: an existing file is never replaced.
+    std::FILE* file = CreateNewFile(fileName);
     if (!file) {
         if (errno == EEXIST)
             return fileName;

@@ -84,7 +84,7 @@ TMainForm::~TMainForm()
 void TMainForm::Show()
 {
     behaviour_->FirstShow();
-    ShowWindow(window_, placement_->ShowCommand());
+    placement_->ShowFirst();
     UpdateWindow(window_);
     if (!IsIconic(window_))
         SetFocus(focused_);
@@ -120,6 +120,9 @@ LRESULT TMainForm::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(window_, &paint);
         return 0;
     }
+    case WM_SIZE:
+        placement_->Resized(wParam);
+        return 0;
     case WM_CLOSE:
         if (behaviour_->CloseRequested())
             DestroyWindow(window_);

@@ -28,11 +28,25 @@ void Win32WindowPlacement::SetWindowState(int state)
     ShowWindow(window_, state == wsMinimized ? SW_MINIMIZE : state == wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
 }
 
-int Win32WindowPlacement::ShowCommand() const
+void Win32WindowPlacement::ShowFirst()
 {
-    return pendingState_ == wsMinimized ? SW_SHOWMINIMIZED
-           : pendingState_ == wsMaximized ? SW_SHOWMAXIMIZED
-                                          : SW_SHOWNORMAL;
+    firstNormal_ = Normal();
+    keepNormal_ = pendingState_ != wsNormal;
+    ShowWindow(window_, pendingState_ == wsMinimized   ? SW_SHOWMINIMIZED
+                        : pendingState_ == wsMaximized ? SW_SHOWMAXIMIZED
+                                                       : SW_SHOWNORMAL);
+    Resized(IsIconic(window_) ? SIZE_MINIMIZED : SIZE_RESTORED);
+}
+
+void Win32WindowPlacement::Resized(WPARAM kind)
+{
+    if (kind == SIZE_RESTORED && IsWindowVisible(window_) && !IsIconic(window_) && !IsZoomed(window_))
+        keepNormal_ = false;
+    if (!keepNormal_ || applying_ || (!IsIconic(window_) && !IsZoomed(window_)))
+        return;
+    applying_ = true;
+    SetNormal(firstNormal_);
+    applying_ = false;
 }
 
 // The normal placement is kept in workspace coordinates, which start beside a task bar at the

@@ -23,8 +23,12 @@ public:
     void SetHeight(int height) override;
     bool Resizable() const override;
 
-    // The show command of the first show, for the state read from the settings.
-    int ShowCommand() const;
+    // The first show, in the state read from the settings. A window first shown minimised or
+    // maximised keeps the place it had before as its normal one.
+    void ShowFirst();
+    // WM_SIZE: under a window manager the minimising or maximising of the first show is confirmed
+    // later, and Windows then takes the minimised or maximised rectangle for the normal one.
+    void Resized(WPARAM kind);
 
 private:
     RECT Normal() const;
@@ -32,4 +36,7 @@ private:
 
     HWND window_;
     int pendingState_ = wsNormal;
+    bool keepNormal_ = false; // until the window has been restored once
+    bool applying_ = false;
+    RECT firstNormal_{};
 };

@@ -1,5 +1,6 @@
 // armloader-probe window TITLE [WAIT_MS]  the window's client size, outer frame, state, every
 //                                          control's rectangle and text, the tab order, the focus
+// armloader-probe close TITLE                       asks the window to close, as its close box does
 // armloader-probe dialog password|number|rate|type   shows one Win32 dialog, prints its answer
 // armloader-probe message error|info|confirm         shows one message box, prints its answer
 #include "app/win32/win32_message_backend.h"
@@ -140,10 +141,14 @@ int wmain(int argc, wchar_t** argv)
     const std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == L"window")
         return ReadWindow(args[1], args.size() >= 3 ? static_cast<DWORD>(std::stoul(args[2])) : 0);
+    if (args.size() == 2 && args[0] == L"close") {
+        HWND window = FindWindowW(nullptr, args[1].c_str());
+        return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
     if (args.size() == 2 && args[0] == L"dialog")
         return ShowDialog(args[1]);
     if (args.size() == 2 && args[0] == L"message")
         return ShowMessage(args[1]);
-    Print("usage: armloader-probe window TITLE [WAIT_MS] | dialog password|number|rate|type | message error|info|confirm");
+    Print("usage: armloader-probe window TITLE [WAIT_MS] | close TITLE | dialog password|number|rate|type | message error|info|confirm");
     return 2;
 }
