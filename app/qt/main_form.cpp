@@ -82,7 +82,10 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
 
     setTabOrder(bRS232, bOpen);
     setTabOrder(bOpen, bLoadProg);
-    CentreAgainWhenFramed(*this, [this] { behaviour_.CentreOnScreen(); });
+    CentreAgainWhenFramed(*this, [this] {
+        behaviour_.CentreOnScreen();
+        placement_.ReassertState();
+    });
 }
 
 void TMainForm::ShowFileName(const std::string& fileName)

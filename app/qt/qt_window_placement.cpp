@@ -1,6 +1,7 @@
 #include "app/qt/qt_window_placement.h"
 
 #include <QWidget>
+#include <QWindow>
 
 int QtWindowPlacement::WindowState() const
 {
@@ -41,6 +42,17 @@ int QtWindowPlacement::Height() const { return window_.frameGeometry().height();
 void QtWindowPlacement::SetHeight(int height)
 {
     window_.resize(window_.width(), height - (window_.frameGeometry().height() - window_.height()));
+}
+
+void QtWindowPlacement::ReassertState()
+{
+    const Qt::WindowStates wanted = window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    QWindow* native = window_.windowHandle();
+    if (!wanted || !native)
+        return;
+    // Through the normal state, or the platform window takes the request for one it has already.
+    native->setWindowStates(Qt::WindowNoState);
+    native->setWindowStates(wanted);
 }
 
 bool QtWindowPlacement::Resizable() const { return window_.minimumSize() != window_.maximumSize(); }

@@ -21,6 +21,10 @@ public:
     void SetHeight(int height) override;
     bool Resizable() const override;
 
+    // A state set while the window was being shown reaches X as the normal one: asked for again
+    // once the window manager has the window.
+    void ReassertState();
+
 private:
     QWidget& window_;
 };
