@@ -3,6 +3,9 @@
 // armloader-probe close TITLE                       asks the window to close, as its close box does
 // armloader-probe dialog password|number|rate|type   shows one Win32 dialog, prints its answer
 // armloader-probe message error|info|confirm         shows one message box, prints its answer
+// armloader-probe progress SECONDS                   shows the progress window at 42 % for a while
+#include "app/win32/message_loop.h"
+#include "app/win32/progress_form.h"
 #include "app/win32/win32_message_backend.h"
 #include "link/dialogs/win32/win32_controls.h"
 #include "link/dialogs/win32/win32_port_dialogs.h"
@@ -147,6 +150,20 @@ int wmain(int argc, wchar_t** argv)
     }
     if (args.size() == 2 && args[0] == L"dialog")
         return ShowDialog(args[1]);
+    if (args.size() == 2 && args[0] == L"progress") {
+        // As a download drives it: polls between short sleeps, without waiting for messages.
+        TProgressForm form(nullptr);
+        ShowWindow(form.Handle(), SW_SHOW);
+        form.SetLabel("Загрузка прошивки...");
+        form.SetProgress(42);
+        const DWORD end = GetTickCount() + static_cast<DWORD>(std::stoul(args[1])) * 1000;
+        while (GetTickCount() < end && !form.Cancelled()) {
+            ProcessPendingMessages();
+            Sleep(1);
+        }
+        Print(form.Cancelled() ? "cancelled" : "done");
+        return 0;
+    }
     if (args.size() == 2 && args[0] == L"message")
         return ShowMessage(args[1]);
     Print("usage: armloader-probe window TITLE [WAIT_MS] | close TITLE | dialog password|number|rate|type | message error|info|confirm");
