@@ -44,6 +44,7 @@ protected:
         display_ = std::make_unique<XDisplay>();
         if (!display_->Unusable().empty())
             GTEST_SKIP() << display_->Unusable();
+        prefix_.EndServer();
         program_ = folder_ / "armloader.exe";
         std::filesystem::copy_file(prefix_.WindowProgram(), program_);
     }
@@ -65,6 +66,13 @@ protected:
         const ChildResult probe = StartProbe({"window", title, "20000"})->Wait(RunLimit);
         EXPECT_EQ(probe.ExitCode, 0) << probe.Output;
         return probe.Output;
+    }
+
+    // The desktop of this display goes with it.
+    void TearDown() override
+    {
+        if (display_ && display_->Unusable().empty())
+            prefix_.EndServer();
     }
 
     WinePrefix prefix_;

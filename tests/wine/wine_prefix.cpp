@@ -36,6 +36,15 @@ WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& devi
     return PortLink(run_ / "ports" / ("com" + std::to_string(portNumber)), device);
 }
 
+void WinePrefix::EndServer() const
+{
+    const std::vector<std::string> environment{"WINEPREFIX=" + (run_ / "prefix").string(),
+                                               "TMPDIR=" + (run_ / "tmp").string(), "WINEDEBUG=-all",
+                                               std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+    ChildProcess({"wineserver", "-k"}, environment).Wait(std::chrono::seconds(20));
+    ChildProcess({"wineserver", "-w"}, environment).Wait(std::chrono::seconds(20));
+}
+
 std::unique_ptr<ChildProcess> WinePrefix::StartCli(const std::vector<std::string>& args) const
 {
     return Start(cli_, args, "");

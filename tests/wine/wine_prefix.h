@@ -44,6 +44,11 @@ public:
     std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program, const std::vector<std::string>& args,
                                         const std::string& locale, const std::string& display = {}) const;
 
+    // Ends the prefix's server and the desktop process with it, and waits for them. A desktop
+    // started by a program without a display serves later programs without one too, so windows
+    // need a new one; the next program starts the server again.
+    void EndServer() const;
+
     // The name under which a Windows program sees a file of this machine (drive Z: is /).
     static std::string WindowsPath(const std::filesystem::path& path);
 
