@@ -1,5 +1,7 @@
 #include "link/port_dialogs.h"
 
+#include <cmath>
+
 namespace {
 // Without a window system every dialog counts as cancelled.
 class CancellingPortDialogs : public PortDialogs {
@@ -19,3 +21,12 @@ PortDialogs* current = nullptr;
 void SetPortDialogs(PortDialogs* dialogs) { current = dialogs; }
 
 PortDialogs& CurrentPortDialogs() { return current ? *current : cancelling; }
+
+uint32_t SpinEditRate(double value)
+{
+    if (!(value >= MinBaudRate))
+        return MinBaudRate;
+    if (value > MaxBaudRate)
+        return MaxBaudRate;
+    return static_cast<uint32_t>(std::lround(value));
+}

@@ -10,6 +10,10 @@ constexpr uint32_t MinBaudRate = 110;
 constexpr uint32_t MaxBaudRate = 921600;
 constexpr int BaudRateStep = 10;
 
+// The spin edit brings any value to its nearer limit, rounded to a whole number; a value that is
+// no number counts as the lowest.
+uint32_t SpinEditRate(double value);
+
 // The modal dialogs of the port commands, behind an interface: Qt dialogs in the GUI
 // (link/dialogs), scripted answers in tests. Each returns std::nullopt when cancelled.
 class PortDialogs {

@@ -6,7 +6,6 @@
 #include "link/rs_base.h"
 
 #include <charconv>
-#include <cmath>
 
 const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
 
@@ -22,16 +21,6 @@ std::optional<int32_t> PortNumberOf(const std::string& entry)
     if (error != std::errc() || at != end || n < 1 || n > MaxPortNumber)
         return std::nullopt;
     return n;
-}
-
-// The spin edit brings any value to its nearer limit; a value that is no number counts as the lowest.
-uint32_t SpinEditRate(double value)
-{
-    if (!(value >= MinBaudRate))
-        return MinBaudRate;
-    if (value > MaxBaudRate)
-        return MaxBaudRate;
-    return static_cast<uint32_t>(std::lround(value));
 }
 } // namespace
 

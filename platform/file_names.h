@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,3 +13,12 @@ std::filesystem::path SystemPath(const std::string& name);
 
 // The reverse: a path as a name the program keeps, opens and shows.
 std::string SystemName(const std::filesystem::path& path);
+
+// Creates a file that must not exist yet, for writing in binary: nullptr with errno EEXIST when
+// it exists, never truncating it (the C library of MinGW ignores fopen's "x").
+std::FILE* CreateNewFile(const std::string& name);
+
+// The settings file that belongs to a program file. A Windows program's extension gives way to
+// ".ini"; elsewhere ".ini" follows the whole file name, so that a copy named "armloader.old"
+// keeps settings of its own.
+std::filesystem::path SettingsPathOf(const std::filesystem::path& executable);

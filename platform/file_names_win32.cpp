@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
 #include <climits>
 
 // Through the wide form, which is what Windows itself keeps: the narrow side is the ANSI code
@@ -17,6 +21,35 @@ std::filesystem::path SystemPath(const std::string& name)
     std::wstring wide(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), n);
     return std::filesystem::path(wide);
+}
+
+std::FILE* CreateNewFile(const std::string& name)
+{
+    HANDLE file = CreateFileW(SystemPath(name).wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_ACCESS_DENIED                             ? EACCES
+                                                                           : ENOENT;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (!stream)
+        _close(fd);
+    return stream;
+}
+
+std::filesystem::path SettingsPathOf(const std::filesystem::path& executable)
+{
+    std::filesystem::path settings = executable;
+    settings.replace_extension(".ini");
+    return settings;
 }
 
 std::string SystemName(const std::filesystem::path& path)

@@ -25,8 +25,8 @@ namespace {
 // A missing settings file starts as one blank line; the sections follow it as they are written.
 std::string CreatedIfMissing(std::string fileName)
 {
-    // "x" creates the file only if nobody has: an existing file is never replaced.
-    std::FILE* file = std::fopen(fileName.c_str(), "wbx");
+    // Created only if nobody has: an existing file is never replaced.
+    std::FILE* file = CreateNewFile(fileName);
     if (!file) {
         if (errno == EEXIST)
             return fileName;
@@ -49,8 +49,7 @@ std::string SettingsFileName()
     const std::filesystem::path exe = SystemPath(ExecutablePath());
     if (exe.empty())
         FailToCreate("Cannot find the program's own file", "", ENOENT);
-    // Linux programs have no extension: ".ini" is then appended.
-    const std::filesystem::path name = exe.filename().replace_extension(".ini");
+    const std::filesystem::path name = SettingsPathOf(exe).filename();
     const std::filesystem::path folder =
         SystemPath(SettingsFolder(SystemName(exe.parent_path()), SystemSurroundings()));
     // The user's folder may not exist yet; if it cannot be made, creating the file names the error.

@@ -5,8 +5,8 @@
 
 #include <string>
 
-// The settings file: the executable's file name with ".ini" for its extension, beside the
-// executable for a portable copy, else in the user's configuration folder (made when missing).
+// The settings file: named after the executable (SettingsPathOf), beside it for a portable copy,
+// else in the user's configuration folder (made when missing).
 std::string SettingsFileName();
 
 // Told once, at start, for a settings file that exists but cannot be read; "%s" is its name.

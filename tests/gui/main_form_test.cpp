@@ -1,5 +1,5 @@
 #include "app/core/download_command.h"
-#include "app/main_form.h"
+#include "app/qt/main_form.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "link/access_gate.h"
@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ protected:
         ResetPortPaths(false);
     }
 
-    TMainFormOptions Options() const { return {settings.string(), "armloader", (folder / "locks").string()}; }
+    MainFormOptions Options() const { return {settings.string(), "armloader", (folder / "locks").string()}; }
 
     std::unique_ptr<TMainForm> Shown()
     {
@@ -180,7 +181,7 @@ TEST_F(MainFormTest, StoredSettingsAreRestoredAndTheWindowStillOpensCentred)
         EXPECT_TRUE(messages.Messages.empty());
         EXPECT_EQ(PortDevicePath(5), "/tmp/line-of-the-test");
         EXPECT_EQ(LinkDevice->PortNumber, 5);
-        EXPECT_EQ(form->FirmwareFileName, "/srv/images/board v2.rom");
+        EXPECT_EQ(form->FirmwareFileName(), "/srv/images/board v2.rom");
         EXPECT_EQ(form->lFN->toolTip(), "/srv/images/board v2.rom");
         EXPECT_EQ(AccessPassword, hash);
         EXPECT_EQ(form->windowState() & Qt::WindowMinimized, c.State);
@@ -193,7 +194,7 @@ TEST_F(MainFormTest, StoredSettingsAreRestoredAndTheWindowStillOpensCentred)
 TEST_F(MainFormTest, FailedStartUpLeavesTheWindowClosableAndTheSettingsAlone)
 {
     // The settings file cannot be created: its folder does not exist.
-    TMainFormOptions options = Options();
+    MainFormOptions options = Options();
     options.SettingsFile = (folder / "missing" / "armloader.ini").string();
     auto form = std::make_unique<TMainForm>(options);
     form->show();
@@ -205,8 +206,8 @@ TEST_F(MainFormTest, FailedStartUpLeavesTheWindowClosableAndTheSettingsAlone)
 
     ScriptedPortDialogs dialogs;
     ScriptedProgress progress;
-    form->bRS232Click();
-    form->bLoadProgClick();
+    form->Behaviour().bRS232Click();
+    form->Behaviour().bLoadProgClick();
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
     EXPECT_EQ(progress.Created, 0);
     EXPECT_TRUE(form->close());
@@ -230,7 +231,7 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     ModalAction cancel([](QWidget* dialog) { static_cast<QFileDialog*>(dialog)->reject(); });
     form->bOpen->click();
     EXPECT_TRUE(cancel.Ran());
-    EXPECT_EQ(form->FirmwareFileName, "");
+    EXPECT_EQ(form->FirmwareFileName(), "");
     ModalAction choose([&image](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         // The dialog leaves the name field alone while the user is typing in it.
@@ -241,13 +242,24 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     });
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());
-    EXPECT_EQ(form->FirmwareFileName, image.string());
+    EXPECT_EQ(form->FirmwareFileName(), image.string());
     EXPECT_EQ(form->lFN->text().remove(QChar(0x200B)), QString::fromStdString(image.string()));
 
     EXPECT_TRUE(form->close());
     const std::string written = ReadFileBytes(settings);
     EXPECT_NE(written.find("[RS232]\r\nPort=5\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("[Common]\r\nFN=" + image.string() + "\r\n"), std::string::npos) << written;
+}
+
+TEST_F(MainFormTest, EnterOnAFocusedButtonPressesIt)
+{
+    auto form = Shown();
+    ScriptedPortDialogs dialogs;
+    QTest::keyClick(form->bRS232, Qt::Key_Return);
+    EXPECT_EQ(dialogs.PortDialogsShown, 1);
+    ModalAction cancel([](QWidget* dialog) { static_cast<QFileDialog*>(dialog)->reject(); });
+    QTest::keyClick(form->bOpen, Qt::Key_Enter);
+    EXPECT_TRUE(cancel.Ran());
 }
 
 TEST_F(MainFormTest, CommandsAndClosingAreRefusedWhileADownloadRuns)

@@ -1,10 +1,10 @@
 #include "common/messages.h"
-#include "link/dialogs/baud_rate_dialog.h"
-#include "link/dialogs/clamping_spin_box.h"
-#include "link/dialogs/password_dialog.h"
-#include "link/dialogs/port_number_dialog.h"
-#include "link/dialogs/port_type_dialog.h"
-#include "link/dialogs/qt_port_dialogs.h"
+#include "link/dialogs/qt/baud_rate_dialog.h"
+#include "link/dialogs/qt/clamping_spin_box.h"
+#include "link/dialogs/qt/password_dialog.h"
+#include "link/dialogs/qt/port_number_dialog.h"
+#include "link/dialogs/qt/port_type_dialog.h"
+#include "link/dialogs/qt/qt_port_dialogs.h"
 #include "tests/gui/modal_action.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/gauge.h"
-#include "app/progress_form.h"
+#include "app/qt/gauge.h"
+#include "app/qt/progress_form.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -66,9 +66,11 @@ TEST(ProgressFormTest, CentredOverTheMainWindowButNeverOffTheTopLeft)
         main.setGeometry(geometry);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // By the outer sizes: until the form is framed, it is taken to get the main window's frame.
         const QRect frame = main.frameGeometry();
-        const QPoint centred(frame.left() + (frame.width() - 261) / 2,
-                             frame.top() + (frame.height() - 113) / 2);
+        const QSize outer = QSize(261, 113) + frame.size() - main.size();
+        const QPoint centred(frame.left() + (frame.width() - outer.width()) / 2,
+                             frame.top() + (frame.height() - outer.height()) / 2);
         TProgressForm form(&main);
         EXPECT_EQ(form.pos(), QPoint(std::max(0, centred.x()), std::max(0, centred.y()))) << geometry.x();
     }

@@ -1,4 +1,4 @@
-#include "app/qt_message_backend.h"
+#include "app/qt/qt_message_backend.h"
 #include "tests/gui/modal_action.h"
 
 #include <QAbstractButton>

@@ -36,13 +36,23 @@ WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& devi
     return PortLink(run_ / "ports" / ("com" + std::to_string(portNumber)), device);
 }
 
+void WinePrefix::EndServer() const
+{
+    const std::vector<std::string> environment{"WINEPREFIX=" + (run_ / "prefix").string(),
+                                               "TMPDIR=" + (run_ / "tmp").string(), "WINEDEBUG=-all",
+                                               std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+    ChildProcess({"wineserver", "-k"}, environment).Wait(std::chrono::seconds(20));
+    ChildProcess({"wineserver", "-w"}, environment).Wait(std::chrono::seconds(20));
+}
+
 std::unique_ptr<ChildProcess> WinePrefix::StartCli(const std::vector<std::string>& args) const
 {
     return Start(cli_, args, "");
 }
 
 std::unique_ptr<ChildProcess> WinePrefix::Start(const std::filesystem::path& program,
-                                                const std::vector<std::string>& args, const std::string& locale) const
+                                                const std::vector<std::string>& args, const std::string& locale,
+                                                const std::string& display) const
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -57,6 +67,8 @@ std::unique_ptr<ChildProcess> WinePrefix::Start(const std::filesystem::path& pro
     }
     if (!locale.empty())
         environment.push_back("LANG=" + locale);
+    if (!display.empty())
+        environment.push_back("DISPLAY=" + display);
     // The prefix and the temporary folder under which its running server is found.
     environment.push_back("WINEPREFIX=" + (run_ / "prefix").string());
     environment.push_back("TMPDIR=" + (run_ / "tmp").string());
@@ -64,6 +76,17 @@ std::unique_ptr<ChildProcess> WinePrefix::Start(const std::filesystem::path& pro
     std::vector<std::string> command{"wine", program.string()};
     command.insert(command.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(command, environment);
+}
+
+// The Windows build's folders: cli/, app/win32/, tests/wine/probe/.
+std::filesystem::path WinePrefix::WindowProgram() const
+{
+    return std::filesystem::path(cli_).parent_path().parent_path() / "app" / "win32" / "armloader.exe";
+}
+
+std::filesystem::path WinePrefix::Probe() const
+{
+    return std::filesystem::path(cli_).parent_path().parent_path() / "tests" / "wine" / "probe" / "armloader-probe.exe";
 }
 
 std::string WinePrefix::WindowsPath(const std::filesystem::path& path)

@@ -30,15 +30,24 @@ public:
     };
     PortLink MapPort(int portNumber, const std::string& device) const;
 
-    // armloader-cli.exe of the Windows build.
+    // armloader-cli.exe of the Windows build, and beside it in that build the window program
+    // armloader.exe and the window probe armloader-probe.exe.
     const std::string& Cli() const { return cli_; }
+    std::filesystem::path WindowProgram() const;
+    std::filesystem::path Probe() const;
 
     // armloader-cli.exe with these arguments, started in the prefix.
     std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& args) const;
     // A Windows program of this machine, started in the prefix under a Unix locale (LANG, with the
-    // LC_* of the tests' own environment dropped), from which Wine takes the ANSI code page.
+    // LC_* of the tests' own environment dropped), from which Wine takes the ANSI code page, and
+    // on an X display when one is named (none otherwise: nothing may open a window).
     std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                        const std::string& locale) const;
+                                        const std::string& locale, const std::string& display = {}) const;
+
+    // Ends the prefix's server and the desktop process with it, and waits for them. A desktop
+    // started by a program without a display serves later programs without one too, so windows
+    // need a new one; the next program starts the server again.
+    void EndServer() const;
 
     // The name under which a Windows program sees a file of this machine (drive Z: is /).
     static std::string WindowsPath(const std::filesystem::path& path);

@@ -1,0 +1,145 @@
+#include "app/forms/main_form_behaviour.h"
+
+#include "app/core/download_command.h"
+#include "app/core/settings_file.h"
+#include "app/forms/main_form_design.h"
+#include "common/messages.h"
+#include "common/sys.h"
+#include "link/access_gate.h"
+#include "link/rs_link.h"
+#include "platform/port_names.h"
+#include "platform/settings_folder.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+constexpr uint32_t LinkBaudRate = 19200;
+constexpr uint8_t Rs485WithEcho = 2;
+constexpr uint16_t IdleReplyTimeout = 100;
+} // namespace
+
+MainFormBehaviour::MainFormBehaviour(MainFormView& view, MainFormOptions options)
+    : JustOne1(options.InstanceName, options.LockFolder), view_(view), options_(std::move(options))
+{
+}
+
+bool MainFormBehaviour::DownloadRunning() const { return LinkDevice && LinkDevice->DownloadActive; }
+
+std::string MainFormBehaviour::SettingsPath() const
+{
+    return options_.SettingsFile.empty() ? SettingsFileName() : options_.SettingsFile;
+}
+
+void MainFormBehaviour::FirstShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    FormShow();
+    CentreOnScreen();
+}
+
+void MainFormBehaviour::FormShow()
+{
+    try {
+        EnterExeDir();
+        view_.UseFullStop();
+        // Ports named in the settings file must be known before the link scans them. Read only:
+        // a missing file is created by the settings pass below.
+        LoadPortPaths(TIniFile(SettingsPath()));
+        LinkDevice = new TZr_RS(nullptr, nullptr);
+        FirmwareFileName.clear();
+        {
+            TMIniFile ini(SettingsPath());
+            LinkDevice->LoadSettings(ini);
+            FirmwareFileName = ini.ReadString("Common", "FN", FirmwareFileName);
+            AccessPassword = ini.ReadString("Access", "Password", AccessPassword);
+            ini.ReadPlacement("MainWindow", view_.Placement());
+            // Such a file is left as it is: the close writes nothing over it.
+            settingsRead_ = ini.Readable();
+            if (!settingsRead_)
+                ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
+        }
+        AccessGranted = true;
+        view_.SetOpenDialogFolder(ProgramOpenDialogFolder());
+        LinkDevice->SetBaudRate(LinkBaudRate);
+        LinkDevice->SetActive(false);
+        LinkDevice->SetPortType(Rs485WithEcho);
+        view_.SetPortCaption(MainFormDesign::bRS232Caption);
+        LinkDevice->ReplyTimeout = IdleReplyTimeout;
+        view_.ShowFileName(FirmwareFileName);
+        linkReady_ = true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    // A link that was not made, or not set up for the line, must not be used.
+    view_.EnableLinkCommands(linkReady_);
+}
+
+void MainFormBehaviour::FormClose()
+{
+    if (!settingsRead_)
+        return;
+    try {
+        EnterExeDir();
+        TMIniFile ini(SettingsPath());
+        LinkDevice->SaveSettings(ini);
+        ini.WriteString("Common", "FN", FirmwareFileName);
+        ini.WritePlacement("MainWindow", view_.Placement());
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void MainFormBehaviour::bRS232Click()
+{
+    if (!linkReady_ || DownloadRunning())
+        return;
+    try {
+        LinkDevice->ChoosePort();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    LinkDevice->SetActive(false);
+}
+
+void MainFormBehaviour::bOpenClick()
+{
+    if (DownloadRunning())
+        return;
+    // The file restored from the settings is not preselected: the dialog starts in its folder.
+    if (const auto chosen = view_.RunOpenDialog()) {
+        FirmwareFileName = *chosen;
+        view_.ShowFileName(FirmwareFileName);
+    }
+}
+
+void MainFormBehaviour::bLoadProgClick()
+{
+    if (!linkReady_ || DownloadRunning())
+        return;
+    try {
+        DownloadFirmware(*LinkDevice, FirmwareFileName);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void MainFormBehaviour::CentreOnScreen()
+{
+    TWindowPlacement& placement = view_.Placement();
+    const DesignPoint at = CentredOver(view_.ScreenArea(), placement.Width(), placement.Height());
+    placement.SetLeft(at.Left);
+    placement.SetTop(at.Top);
+}
+
+bool MainFormBehaviour::CloseRequested()
+{
+    // The run holds the one link object in a wait: it must not be destroyed under it.
+    if (DownloadRunning())
+        return false;
+    if (!SecondInstance())
+        FormClose();
+    return true;
+}

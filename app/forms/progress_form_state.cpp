@@ -1,0 +1,20 @@
+#include "app/forms/progress_form_state.h"
+
+#include <algorithm>
+
+bool ProgressFormState::SetProgress(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (percent == position_)
+        return false;
+    position_ = percent;
+    return true;
+}
+
+bool ProgressFormState::EscapePressed()
+{
+    if (!CancelVisible)
+        return false;
+    CancelClicked();
+    return true;
+}

@@ -1,0 +1,209 @@
+#include "app/forms/main_form_behaviour.h"
+#include "app/forms/main_form_design.h"
+#include "app/forms/progress_form_state.h"
+#include "common/clock.h"
+#include "common/messages.h"
+#include "common/window_geometry.h"
+#include "link/access_gate.h"
+#include "link/dialogs/dialog_rules.h"
+#include "link/rs_link.h"
+#include "platform/component.h"
+#include "platform/file_names.h"
+#include "platform/port_names.h"
+#include "tests/support/scripted_serial_device.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// The window behaviour that the Qt and Win32 front ends share, through a view that only records.
+namespace {
+
+TEST(WindowGeometry, CentredByOuterSizesAndNeverOffTheTopLeft)
+{
+    struct Case {
+        DesignRect Area;
+        int Width, Height;
+        DesignPoint At;
+    };
+    const Case cases[] = {
+        // The main window (411 x 216 client, a 29-pixel title bar and 3-pixel borders) on 1024 x 768.
+        {{0, 0, 1024, 768}, 417, 248, {303, 260}},
+        // The progress window over that main window's outer frame.
+        {{303, 260, 417, 248}, 267, 145, {378, 311}},
+        // A screen or window smaller than the window itself.
+        {{10, 5, 100, 50}, 267, 145, {0, 0}},
+        {{0, 0, 200, 100}, 417, 248, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CentredOver(c.Area, c.Width, c.Height), c.At) << c.Width << "x" << c.Height;
+}
+
+TEST(SettingsPath, WholeFileNameWithIniOnLinux)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/armloader/armloader", "/opt/armloader/armloader.ini"},
+        // A copy under another name runs beside the first and must not share its settings.
+        {"/opt/armloader/armloader.old", "/opt/armloader/armloader.old.ini"},
+        {"/home/user/v1.2/armloader", "/home/user/v1.2/armloader.ini"},
+    };
+    for (const auto& [executable, settings] : cases)
+        EXPECT_EQ(SettingsPathOf(executable), settings);
+}
+
+TEST(BaudRateDialogRules, TextIsBroughtWithinTheLimits)
+{
+    const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+        {"57600", 57600},   {" 19200 ", 19200},   {"+9600", 9600},     {"50", 110},
+        {"-5", 110},        {"1000000", 921600},  {"99999999999999999999", 921600},
+        {"", std::nullopt}, {"12a", std::nullopt}, {"1 2", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const auto& [text, rate] : cases)
+        EXPECT_EQ(BaudRateOfText(text), rate) << '"' << text << '"';
+    EXPECT_EQ(HelpUnavailableText(10305), "Справка недоступна (раздел 10305).");
+}
+
+TEST(ProgressFormState, GaugeClampsAndRedrawsOnlyOnAChange)
+{
+    ProgressFormState state;
+    EXPECT_EQ(state.Label, "Прогресс");
+    const struct {
+        int Set, Shown;
+        bool Redrawn;
+    } steps[] = {{0, 0, false}, {42, 42, true}, {42, 42, false}, {150, 100, true},
+                 {100, 100, false}, {-5, 0, true}, {0, 0, false}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(state.SetProgress(s.Set), s.Redrawn) << s.Set;
+        EXPECT_EQ(state.Position(), s.Shown) << s.Set;
+    }
+}
+
+TEST(ProgressFormState, EscOnlyWhileCancelIsVisibleAndTheFlagStays)
+{
+    ProgressFormState state;
+    EXPECT_FALSE(ProgressFormState::MayClose);
+    state.CancelVisible = false;
+    EXPECT_FALSE(state.EscapePressed());
+    EXPECT_FALSE(state.Cancelled());
+    state.CancelVisible = true;
+    EXPECT_TRUE(state.EscapePressed());
+    EXPECT_TRUE(state.Cancelled());
+    // A click made before the button was hidden still counts.
+    state.CancelVisible = false;
+    state.CancelClicked();
+    EXPECT_TRUE(state.Cancelled());
+}
+
+// A window with a 3-pixel border and a 29-pixel title bar: the outer size is what gets centred.
+// A minimised or maximised window keeps its state when its normal place is moved.
+class RecordingView : public MainFormView, public TWindowPlacement {
+public:
+    static constexpr int Border = 3;
+    static constexpr int Title = 29;
+
+    std::vector<std::string> Calls;
+    int State = wsNormal;
+    int NormalLeft = 0;
+    int NormalTop = 0;
+    std::optional<std::string> OpenAnswer;
+
+    void ShowFileName(const std::string& fileName) override { Calls.push_back("ShowFileName " + fileName); }
+    void SetPortCaption(const std::string& caption) override { Calls.push_back("SetPortCaption " + caption); }
+    void EnableLinkCommands(bool enabled) override
+    {
+        Calls.push_back(enabled ? "EnableLinkCommands on" : "EnableLinkCommands off");
+    }
+    TWindowPlacement& Placement() override { return *this; }
+    DesignRect ScreenArea() const override { return {0, 0, 1024, 768}; }
+    void SetOpenDialogFolder(const std::string& folder) override { Calls.push_back("SetOpenDialogFolder " + folder); }
+    std::optional<std::string> RunOpenDialog() override { return OpenAnswer; }
+    void UseFullStop() override { Calls.push_back("UseFullStop"); }
+
+    int WindowState() const override { return State; }
+    void SetWindowState(int state) override { State = state; }
+    int Left() const override { return NormalLeft; }
+    void SetLeft(int left) override { NormalLeft = left; }
+    int Top() const override { return NormalTop; }
+    void SetTop(int top) override { NormalTop = top; }
+    int Width() const override { return MainFormDesign::ClientWidth + 2 * Border; }
+    void SetWidth(int) override {}
+    int Height() const override { return MainFormDesign::ClientHeight + Title + 2 * Border; }
+    void SetHeight(int) override {}
+    bool Resizable() const override { return false; }
+};
+
+class MainFormBehaviourTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    const std::filesystem::path settings = folder / "armloader.ini";
+    VirtualClock clock;
+    ScopedClock useClock{clock};
+    ScriptedSerial line{clock};
+    RecordingMessageBackend messages;
+    ScopedMessageBackend useMessages{messages};
+    RecordingView view;
+
+    void SetUp() override
+    {
+        ResetPortPaths(false);
+        line.Available = {3};
+        std::filesystem::create_directory(folder / "locks");
+    }
+    void TearDown() override
+    {
+        Application().DestroyComponents();
+        LinkDevice = nullptr;
+        AccessGranted = false;
+        ResetPortPaths(true);
+    }
+    MainFormOptions Options() const { return {settings.string(), "armloader", (folder / "locks").string()}; }
+};
+
+TEST_F(MainFormBehaviourTest, FirstShowRunsTheStartUpThenCentresTheNormalPlaceInTheStoredState)
+{
+    const struct {
+        const char* Stored;
+        int State;
+    } cases[] = {{"State=0\r\nLeft=5000\r\nTop=5000\r\n", TWindowPlacement::wsNormal},
+                 {"State=1\r\nLeft=20\r\nTop=30\r\n", TWindowPlacement::wsMinimized},
+                 {"State=2\r\n", TWindowPlacement::wsMaximized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        WriteFileBytes(settings, std::string(" \r\n[Common]\r\nFN=/srv/a.rom\r\n[MainWindow]\r\n") + c.Stored);
+        view = RecordingView();
+        MainFormBehaviour behaviour(view, Options());
+        behaviour.FirstShow();
+        behaviour.FirstShow(); // shown again from the task bar: nothing more happens
+        ASSERT_TRUE(messages.Messages.empty()) << messages.Texts().front();
+        EXPECT_EQ(view.Calls.front(), "UseFullStop");
+        EXPECT_EQ(view.Calls.back(), "EnableLinkCommands on");
+        EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/a.rom"), 1);
+        EXPECT_EQ(view.State, c.State);
+        // (1024 - 417) / 2 and (768 - 251) / 2: by the outer frame, not the client area.
+        EXPECT_EQ(view.NormalLeft, 303);
+        EXPECT_EQ(view.NormalTop, 258);
+        Application().DestroyComponents();
+        LinkDevice = nullptr;
+    }
+}
+
+TEST_F(MainFormBehaviourTest, OpenCommandTakesTheConfirmedFileOnly)
+{
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    view.Calls.clear();
+    behaviour.bOpenClick();
+    EXPECT_EQ(behaviour.FirmwareFileName, "");
+    EXPECT_TRUE(view.Calls.empty());
+    view.OpenAnswer = "/srv/images/unit.rom";
+    behaviour.bOpenClick();
+    EXPECT_EQ(behaviour.FirmwareFileName, "/srv/images/unit.rom");
+    EXPECT_EQ(view.Calls, std::vector<std::string>{"ShowFileName /srv/images/unit.rom"});
+
+    EXPECT_TRUE(behaviour.CloseRequested());
+    EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/unit.rom\r\n"), std::string::npos);
+}
+
+} // namespace

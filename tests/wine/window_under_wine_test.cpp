@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "sim/boot_sim.h"
+#include "tests/support/rom_trailer.h"
+#include "tests/support/temp_folder.h"
+#include "tests/wine/wine_prefix.h"
+#include "tests/wine/x_display.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The Win32 window program of the Windows build under Wine, on an X display of its own with a
+// real window manager, driven by keys and read back through the Win32 API (armloader-probe.exe).
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MainTitle = "BootLoader for ARM  (Лорпа)";
+constexpr auto RunLimit = 40s;
+
+// One line of the probe's report that starts with `key`, without the key; "" when there is none.
+std::string Line(const std::string& report, const std::string& key)
+{
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + " ", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+class WindowUnderWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!prefix_.Unusable().empty())
+            GTEST_SKIP() << prefix_.Unusable();
+        if (!std::filesystem::exists(prefix_.WindowProgram()) || !std::filesystem::exists(prefix_.Probe()))
+            GTEST_SKIP() << "the Windows build has no armloader.exe or armloader-probe.exe";
+        display_ = std::make_unique<XDisplay>();
+        if (!display_->Unusable().empty())
+            GTEST_SKIP() << display_->Unusable();
+        prefix_.EndServer();
+        program_ = folder_ / "armloader.exe";
+        std::filesystem::copy_file(prefix_.WindowProgram(), program_);
+    }
+
+    // The settings beside the program; every COM number but the mapped ones leads nowhere.
+    void WriteSettings(const std::string& text) { WriteFileBytes(folder_ / "armloader.ini", text); }
+    std::string Settings() const { return ReadFileBytes(folder_ / "armloader.ini"); }
+
+    std::unique_ptr<ChildProcess> StartProgram() const { return prefix_.Start(program_, {}, "", display_->Name()); }
+
+    std::unique_ptr<ChildProcess> StartProbe(const std::vector<std::string>& args) const
+    {
+        return prefix_.Start(prefix_.Probe(), args, "", display_->Name());
+    }
+
+    // The window's report once it is on the screen (the probe waits up to 20 s for it).
+    std::string ReadWindow(const std::string& title) const
+    {
+        const ChildResult probe = StartProbe({"window", title, "20000"})->Wait(RunLimit);
+        EXPECT_EQ(probe.ExitCode, 0) << probe.Output;
+        return probe.Output;
+    }
+
+    // The desktop of this display goes with it.
+    void TearDown() override
+    {
+        if (display_ && display_->Unusable().empty())
+            prefix_.EndServer();
+    }
+
+    WinePrefix prefix_;
+    TempFolder folder_;
+    std::unique_ptr<XDisplay> display_;
+    std::filesystem::path program_;
+};
+
+TEST_F(WindowUnderWine, MainWindowLayoutTabOrderAndSettingsWrittenAtClose)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteSettings(" \r\n[MainWindow]\r\nLeft=5000\r\nTop=5000\r\n");
+    const auto program = StartProgram();
+    const std::string window = ReadWindow(MainTitle);
+
+    EXPECT_EQ(Line(window, "client"), "411 216") << window;
+    EXPECT_EQ(Line(window, "control 101"), "Button 8 8 393 25 11 Выбрать СОМ-порт") << window;
+    EXPECT_EQ(Line(window, "control 102"), "Button 8 48 393 25 11 Открыть файл прошивки") << window;
+    EXPECT_EQ(Line(window, "control -1"), "Static 16 88 369 33 11 ") << window;
+    EXPECT_EQ(Line(window, "control 103"), "Button 8 120 393 25 11 Загрузить") << window;
+    EXPECT_EQ(Line(window, "tab"), "101 102 103") << window;
+    EXPECT_EQ(Line(window, "state"), "normal") << window;
+    // Centred by the outer frame, whatever the settings said.
+    std::istringstream outer(Line(window, "outer"));
+    int left = 0, top = 0, width = 0, height = 0;
+    outer >> left >> top >> width >> height;
+    EXPECT_GT(height, 216) << window;
+    EXPECT_EQ(left, (XDisplay::Width - width) / 2) << window;
+    EXPECT_EQ(top, (XDisplay::Height - height) / 2) << window;
+
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    const ChildResult run = program->Wait(RunLimit);
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(Settings(), " \r\n[MainWindow]\r\nLeft=" + std::to_string(left) + "\r\nTop=" + std::to_string(top) +
+                              "\r\nState=0\r\nWidth=" + std::to_string(width) + "\r\nHeight=" +
+                              std::to_string(height) + "\r\n[RS232]\r\nPort=2\r\n[Common]\r\nFN=\r\n");
+}
+
+TEST_F(WindowUnderWine, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(5, sim.SlavePath());
+    std::vector<uint8_t> rom(3 * 2048);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<uint8_t>(i * 13 + i / 97);
+    const std::vector<uint8_t> trailer = RomTrailer(1, 0x0100, 0x08004000);
+    std::copy(trailer.begin(), trailer.end(), rom.end() - trailer.size());
+    WriteFileBytes(folder_ / "firmware.rom", std::string(rom.begin(), rom.end()));
+    WriteSettings(" \r\n[RS232]\r\nPort=5\r\n[Common]\r\nFN=" + WinePrefix::WindowsPath(folder_ / "firmware.rom") + "\r\n");
+
+    const auto program = StartProgram();
+    ReadWindow(MainTitle);
+    // From the first button: Tab to "Открыть файл прошивки", Tab to "Загрузить", Space presses it.
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Tab", "space"}));
+    const std::string box = ReadWindow("Information");
+    EXPECT_NE(box.find("Загрузка окончена."), std::string::npos) << box;
+    const std::vector<uint8_t> flash = sim.ReadFlash(0x08004000, rom.size());
+    EXPECT_TRUE(flash == rom);
+
+    EXPECT_TRUE(display_->Keys("Information", {"Return"}));
+    EXPECT_EQ(StartProbe({"window", "Information", "0"})->Wait(RunLimit).ExitCode, 1);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_NE(Settings().find("[RS232]\r\nPort=5\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(WindowUnderWine, SecondInstanceEndsAtOnceWithoutWritingSettings)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteSettings(" \r\n[Common]\r\nFN=C:\\a.rom\r\n");
+    const auto first = StartProgram();
+    ReadWindow(MainTitle);
+
+    const ChildResult second = StartProgram()->Wait(RunLimit);
+    ASSERT_FALSE(second.TimedOut) << second.Output;
+    EXPECT_EQ(second.ExitCode, 0) << second.Output;
+    EXPECT_EQ(Settings(), " \r\n[Common]\r\nFN=C:\\a.rom\r\n");
+    // The first one runs on, and writes the settings when it is closed.
+    EXPECT_EQ(Line(ReadWindow(MainTitle), "state"), "normal");
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    ASSERT_FALSE(first->Wait(RunLimit).TimedOut);
+    EXPECT_NE(Settings().find("[MainWindow]"), std::string::npos) << Settings();
+}
+
+TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
+{
+    const struct {
+        const char* Key;
+        const char* Answer;
+    } cases[] = {{"Return", "ok COM3"}, {"Escape", "cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const auto dialog = StartProbe({"dialog", "number"});
+        const std::string window = ReadWindow("Выбор номера порта");
+        EXPECT_EQ(Line(window, "client"), "337 85") << window;
+        EXPECT_EQ(Line(window, "control 1"), "Button 152 48 80 27 11 OK") << window;
+        EXPECT_EQ(Line(window, "control 2"), "Button 244 48 80 27 11 Cancel") << window;
+        EXPECT_EQ(Line(window, "control 102").substr(0, 25), "ComboBox 224 8 105 21 11 ") << window;
+        EXPECT_TRUE(display_->Keys("Выбор номера порта", {c.Key}));
+        const ChildResult answer = dialog->Wait(RunLimit);
+        EXPECT_NE(answer.Output.find(c.Answer), std::string::npos) << answer.Output;
+    }
+}
+
+// The stored state of the main window, under a real window manager. State 2 (maximised) is left
+// out: the window has no maximise box, so Wine offers the manager no maximising, and openbox
+// refuses it; Wine then follows the manager back to the normal state.
+TEST_F(WindowUnderWine, StoredStateOpensTheWindowInThatState)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    const struct {
+        int Stored;
+        const char* State;
+    } cases[] = {{0, "normal"}, {1, "minimized"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.State);
+        WriteSettings(" \r\n[MainWindow]\r\nState=" + std::to_string(c.Stored) + "\r\nLeft=20\r\nTop=30\r\n");
+        const auto program = StartProgram();
+        const std::string window = ReadWindow(MainTitle);
+        EXPECT_EQ(Line(window, "state"), c.State) << window;
+        // And the window manager has made it so, which it confirms a moment later.
+        const char* atom = "_NET_WM_STATE_HIDDEN";
+        std::string atoms;
+        for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+            atoms = display_->Run({"sh", "-c", "xprop -id $(xdotool search --limit 1 --name 'BootLoader for ARM') _NET_WM_STATE"})
+                        .Output;
+            if (c.Stored == 0 || atoms.find(atom) != std::string::npos)
+                break;
+        }
+        EXPECT_EQ(atoms.find(atom) != std::string::npos, c.Stored == 1) << atoms;
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "tests/wine/x_display.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+namespace {
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& program)
+{
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> Environment(const std::string& display)
+{
+    std::vector<std::string> environment{"DISPLAY=" + display, "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp")};
+    if (const char* path = getenv("PATH"))
+        environment.push_back(std::string("PATH=") + path);
+    return environment;
+}
+} // namespace
+
+XDisplay::XDisplay()
+{
+    for (const char* program : {"Xvfb", "openbox", "xprop", "xdotool"})
+        if (!OnPath(program)) {
+            unusable_ = std::string(program) + " is not installed (scripts/install-deps installs it)";
+            return;
+        }
+    // A display number that nobody holds: its socket does not exist yet.
+    for (int n = 40 + getpid() % 200; n < 1000 && name_.empty(); n += 7) {
+        const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            continue;
+        const std::string name = ":" + std::to_string(n);
+        auto server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            Environment(name));
+        const auto deadline = Clock::now() + 10s;
+        while (!std::filesystem::exists(socket) && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (!std::filesystem::exists(socket))
+            continue;
+        name_ = name;
+        server_ = std::move(server);
+    }
+    if (name_.empty()) {
+        unusable_ = "Xvfb did not start";
+        return;
+    }
+    windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, Environment(name_));
+    // The manager is in charge once it has announced itself on the root window.
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+        if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") != std::string::npos)
+            return;
+        std::this_thread::sleep_for(50ms);
+    }
+    unusable_ = "openbox did not start on " + name_;
+}
+
+ChildResult XDisplay::Run(const std::vector<std::string>& args, std::chrono::milliseconds limit) const
+{
+    return ChildProcess(args, Environment(name_)).Wait(limit);
+}
+
+namespace {
+// xdotool takes the title as a regular expression.
+std::string ExactTitle(const std::string& title)
+{
+    std::string pattern = "^";
+    for (char c : title) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "$";
+}
+} // namespace
+
+bool XDisplay::Keys(const std::string& title, const std::vector<std::string>& keys) const
+{
+    // A message box is active already, and the manager may not hand it the activation again.
+    const std::vector<std::string> find{"xdotool", "search", "--limit", "1", "--name", ExactTitle(title)};
+    std::vector<std::string> activate = find;
+    activate.insert(activate.end(), {"windowactivate", "--sync"});
+    std::vector<std::string> type{"xdotool", "key", "--delay", "50"};
+    type.insert(type.end(), keys.begin(), keys.end());
+    if (Run(find).Output.empty())
+        return false;
+    Run(activate);
+    return Run(type).ExitCode == 0;
+}
