@@ -206,4 +206,21 @@ TEST_F(MainFormBehaviourTest, OpenCommandTakesTheConfirmedFileOnly)
     EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/unit.rom\r\n"), std::string::npos);
 }
 
+TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)
+{
+    const std::string binary("\x7f" "ELF\0\0[RS232]\r\nPort=3\r\n", 22);
+    WriteFileBytes(settings, binary);
+    {
+        MainFormBehaviour behaviour(view, Options());
+        behaviour.FirstShow();
+        EXPECT_EQ(view.Calls.back(), "EnableLinkCommands on");  // the program goes on with defaults
+        EXPECT_TRUE(behaviour.CloseRequested());
+    }
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Файл настроек " + settings.string() +
+                                       " не читается. Программа работает с настройками по умолчанию и не "
+                                       "будет его перезаписывать.");
+    EXPECT_EQ(ReadFileBytes(settings), binary);
+}
+
 } // namespace

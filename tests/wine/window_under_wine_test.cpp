@@ -170,9 +170,10 @@ TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
         SCOPED_TRACE(c.Key);
         const auto dialog = StartProbe({"dialog", "number"});
         const std::string window = ReadWindow("Выбор номера порта");
-        EXPECT_EQ(Line(window, "client"), "337 85") << window;
-        EXPECT_EQ(Line(window, "control 1"), "Button 152 48 80 27 11 OK") << window;
-        EXPECT_EQ(Line(window, "control 2"), "Button 244 48 80 27 11 Cancel") << window;
+        // Two lines taller than the old design, for the port's description.
+        EXPECT_EQ(Line(window, "client"), "337 115") << window;
+        EXPECT_EQ(Line(window, "control 1"), "Button 152 78 80 27 11 OK") << window;
+        EXPECT_EQ(Line(window, "control 2"), "Button 244 78 80 27 11 Cancel") << window;
         EXPECT_EQ(Line(window, "control 102").substr(0, 25), "ComboBox 224 8 105 21 11 ") << window;
         EXPECT_TRUE(display_->Keys("Выбор номера порта", {c.Key}));
         const ChildResult answer = dialog->Wait(RunLimit);
