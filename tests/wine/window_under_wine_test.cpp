@@ -4,7 +4,7 @@
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
-#include "tests/wine/x_display.h"
+#include "tests/support/x_display.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,9 +181,9 @@ TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
     }
 }
 
-// The stored state of the main window, under a real window manager. State 2 (maximised) is left
-// out: the window has no maximise box, so Wine offers the manager no maximising, and openbox
-// refuses it; Wine then follows the manager back to the normal state.
+// The stored state of the main window, under a real window manager. State 2 (maximised) is the
+// next case: the window has no maximise box, so Wine offers the manager no maximising, and
+// openbox refuses it; Wine then follows the manager back to the normal state.
 TEST_F(WindowUnderWine, StoredStateOpensTheWindowInThatState)
 {
     BootSim sim;
@@ -209,6 +209,23 @@ TEST_F(WindowUnderWine, StoredStateOpensTheWindowInThatState)
         }
         EXPECT_EQ(atoms.find(atom) != std::string::npos, c.Stored == 1) << atoms;
     }
+}
+
+// Maximised as Windows maximises a window without a maximise box: in Wine's own desktop, where no
+// window manager refuses it. The window keeps the state to the end and stores it again.
+TEST_F(WindowUnderWine, StoredMaximisedStateOpensTheWindowMaximised)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteSettings(" \r\n[MainWindow]\r\nState=2\r\nLeft=20\r\nTop=30\r\n");
+    const WinePrefix::OwnDesktop desktop(prefix_);
+    const auto program = StartProgram();
+    const std::string window = ReadWindow(MainTitle);
+    EXPECT_EQ(Line(window, "state"), "maximized") << window;
+
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_NE(Settings().find("[MainWindow]\r\nState=2\r\n"), std::string::npos) << Settings();
 }
 
 } // namespace

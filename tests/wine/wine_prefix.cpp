@@ -36,6 +36,20 @@ WinePrefix::PortLink WinePrefix::MapPort(int portNumber, const std::string& devi
     return PortLink(run_ / "ports" / ("com" + std::to_string(portNumber)), device);
 }
 
+WinePrefix::OwnDesktop::OwnDesktop(const WinePrefix& prefix) : prefix_(prefix)
+{
+    prefix_.Start("reg", {"add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "armloader", "/d", "1024x768", "/f"}, "")
+        ->Wait(std::chrono::seconds(20));
+    prefix_.Start("reg", {"add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "armloader", "/f"}, "")
+        ->Wait(std::chrono::seconds(20));
+}
+
+WinePrefix::OwnDesktop::~OwnDesktop()
+{
+    prefix_.Start("reg", {"delete", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/f"}, "")
+        ->Wait(std::chrono::seconds(20));
+}
+
 void WinePrefix::EndServer() const
 {
     const std::vector<std::string> environment{"WINEPREFIX=" + (run_ / "prefix").string(),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/wine/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <filesystem>
 #include <memory>
@@ -48,6 +48,20 @@ public:
     // started by a program without a display serves later programs without one too, so windows
     // need a new one; the next program starts the server again.
     void EndServer() const;
+
+    // While it lives, the programs started in the prefix open their windows inside one window of
+    // Wine's own desktop, where Wine places and sizes them as Windows does, with no window manager
+    // between.
+    class OwnDesktop {
+    public:
+        explicit OwnDesktop(const WinePrefix& prefix);
+        ~OwnDesktop();
+        OwnDesktop(const OwnDesktop&) = delete;
+        OwnDesktop& operator=(const OwnDesktop&) = delete;
+
+    private:
+        const WinePrefix& prefix_;
+    };
 
     // The name under which a Windows program sees a file of this machine (drive Z: is /).
     static std::string WindowsPath(const std::filesystem::path& path);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "tests/wine/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 // A virtual X display of its own (Xvfb, 1024 x 768) with a real window manager (openbox) on it,
-// for the windows of the Windows build under Wine; both end with the object.
+// for the windows of both front ends; both end with the object.
 class XDisplay {
 public:
     XDisplay();
@@ -17,6 +17,8 @@ public:
     // ":N", for DISPLAY.
     const std::string& Name() const { return name_; }
 
+    // What a client of this display is started with: DISPLAY, HOME and PATH.
+    std::vector<std::string> ClientEnvironment() const;
     // An X client of this machine (xdotool, xprop, xwd) on the display; its output.
     ChildResult Run(const std::vector<std::string>& args, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Activates the window of this title and types keys into it, as xdotool names them ("Tab",

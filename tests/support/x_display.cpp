@@ -1,4 +1,4 @@
-#include "tests/wine/x_display.h"
+#include "tests/support/x_display.h"
 
 #include <unistd.h>
 
@@ -70,6 +70,8 @@ XDisplay::XDisplay()
     }
     unusable_ = "openbox did not start on " + name_;
 }
+
+std::vector<std::string> XDisplay::ClientEnvironment() const { return Environment(name_); }
 
 ChildResult XDisplay::Run(const std::vector<std::string>& args, std::chrono::milliseconds limit) const
 {
