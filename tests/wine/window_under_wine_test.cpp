@@ -141,6 +141,20 @@ TEST_F(WindowUnderWine, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
     EXPECT_NE(Settings().find("[RS232]\r\nPort=5\r\n"), std::string::npos) << Settings();
 }
 
+// Enter presses the focused button, not a default one: Tab, Enter on "Открыть файл прошивки".
+TEST_F(WindowUnderWine, EnterPressesTheFocusedButton)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    const auto program = StartProgram();
+    ReadWindow(MainTitle);
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Return"}));
+    EXPECT_NE(ReadWindow("Open").find("client "), std::string::npos);
+    EXPECT_TRUE(display_->Keys("Open", {"Escape"}));
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+}
+
 TEST_F(WindowUnderWine, SecondInstanceEndsAtOnceWithoutWritingSettings)
 {
     BootSim sim;
