@@ -2,6 +2,7 @@
 
 #include "app/win32/message_loop.h"
 #include "link/dialogs/dialog_designs.h"
+#include "link/dialogs/win32/stock_glyphs.h"
 #include "link/dialogs/win32/win32_controls.h"
 
 #include <memory>
@@ -47,6 +48,7 @@ TProgressForm::TProgressForm(HWND mainWindow)
                                 ProgressFormDesign::ProgressLabel, -1, DesignFont(LabelFontHeight));
     BitBtn1 = MakeControl(window_, L"BUTTON", CancelCaption, BS_PUSHBUTTON | WS_TABSTOP, ProgressFormDesign::BitBtn1,
                           IDCANCEL, DesignFont(LabelFontHeight));
+    SetStockGlyph(BitBtn1, IDCANCEL);
 
     const bool overMain = mainWindow && IsWindowVisible(mainWindow) && !IsIconic(mainWindow);
     CentreWindowOver(window_, overMain ? OuterRect(mainWindow) : WorkArea());

@@ -2,6 +2,7 @@
 
 #include "link/dialogs/dialog_designs.h"
 #include "link/dialogs/dialog_rules.h"
+#include "link/dialogs/win32/stock_glyphs.h"
 #include "link/dialogs/win32/win32_controls.h"
 
 #include <cstring>
@@ -38,7 +39,9 @@ HWND Win32Dialog::StockButton(HWND dialog, int command, const DesignRect& rect)
 {
     const char* caption = command == IDOK ? OkCaption : command == IDCANCEL ? CancelCaption : HelpCaption;
     const DWORD kind = command == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    return MakeControl(dialog, L"BUTTON", caption, kind | WS_TABSTOP, rect, command, DesignFont(DesignFontHeight));
+    HWND button = MakeControl(dialog, L"BUTTON", caption, kind | WS_TABSTOP, rect, command, DesignFont(DesignFontHeight));
+    SetStockGlyph(button, command);
+    return button;
 }
 
 HWND Win32Dialog::Label(HWND dialog, const char* text, const DesignRect& rect, DWORD style)

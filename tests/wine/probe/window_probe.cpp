@@ -107,7 +107,10 @@ int ShowDialog(const std::wstring& which)
         const auto typed = dialogs.AskPassword("Данная команда будет выполняться только после ввода пароля!");
         PrintAnswer(typed);
     } else if (which == L"number") {
-        const auto entry = dialogs.ChoosePortEntry({{"COM1", "\\\\.\\COM1"}, {"COM3", "\\\\.\\COM3"}, {"COM4", "\\\\.\\COM4"}}, 1);
+        const auto entry = dialogs.ChoosePortEntry({{"COM1", "\\\\.\\COM1", "последовательный порт"},
+                                                   {"COM3", "\\\\.\\COM3", "USB-адаптер RS-485"},
+                                                   {"COM4", "\\\\.\\COM4", ""}},
+                                                  1);
         PrintAnswer(entry);
     } else if (which == L"rate") {
         const auto rate = dialogs.ChooseBaudRate(19200);
