@@ -1,5 +1,7 @@
 #include "app/win32/win32_window_placement.h"
 
+#include "link/dialogs/win32/win32_controls.h"
+
 namespace {
 WINDOWPLACEMENT PlacementOf(HWND window)
 {
@@ -9,6 +11,12 @@ WINDOWPLACEMENT PlacementOf(HWND window)
     return placement;
 }
 } // namespace
+
+// A hidden window has no minimised or maximised place yet: its frame is its normal place.
+bool Win32WindowPlacement::FrameIsNormal() const
+{
+    return !IsWindowVisible(window_) || (!IsIconic(window_) && !IsZoomed(window_));
+}
 
 int Win32WindowPlacement::WindowState() const
 {
@@ -53,30 +61,28 @@ void Win32WindowPlacement::Resized(WPARAM kind)
 // top or left: the settings keep screen coordinates.
 RECT Win32WindowPlacement::Normal() const
 {
-    if (!IsWindowVisible(window_) || (!IsIconic(window_) && !IsZoomed(window_))) {
+    if (FrameIsNormal()) {
         RECT r{};
         GetWindowRect(window_, &r);
         return r;
     }
     RECT r = PlacementOf(window_).rcNormalPosition;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    OffsetRect(&r, work.left, work.top);
+    const DesignRect work = WorkArea();
+    OffsetRect(&r, work.Left, work.Top);
     return r;
 }
 
 void Win32WindowPlacement::SetNormal(const RECT& normal)
 {
-    if (!IsWindowVisible(window_) || (!IsIconic(window_) && !IsZoomed(window_))) {
+    if (FrameIsNormal()) {
         SetWindowPos(window_, nullptr, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
     WINDOWPLACEMENT placement = PlacementOf(window_);
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const DesignRect work = WorkArea();
     placement.rcNormalPosition = normal;
-    OffsetRect(&placement.rcNormalPosition, -work.left, -work.top);
+    OffsetRect(&placement.rcNormalPosition, -work.Left, -work.Top);
     placement.showCmd = IsIconic(window_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
     placement.flags = 0;
     SetWindowPlacement(window_, &placement);

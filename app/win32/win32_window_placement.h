@@ -31,6 +31,7 @@ public:
     void Resized(WPARAM kind);
 
 private:
+    bool FrameIsNormal() const;
     RECT Normal() const;
     void SetNormal(const RECT& normal);
 

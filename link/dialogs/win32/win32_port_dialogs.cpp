@@ -109,18 +109,23 @@ protected:
 
     bool Accept(HWND) override
     {
-        const LRESULT index = SendMessageW(pcb_, CB_GETCURSEL, 0, 0);
-        if (index >= 0 && index < static_cast<LRESULT>(entries_.size()))
-            Selected = entries_[static_cast<size_t>(index)].Text;
+        if (const PortDialogs::PortEntry* entry = SelectedEntry())
+            Selected = entry->Text;
         return true;
     }
 
 private:
-    void ShowPath()
+    // None while no entry is selected.
+    const PortDialogs::PortEntry* SelectedEntry() const
     {
         const LRESULT index = SendMessageW(pcb_, CB_GETCURSEL, 0, 0);
         const bool valid = index >= 0 && index < static_cast<LRESULT>(entries_.size());
-        const PortDialogs::PortEntry* entry = valid ? &entries_[static_cast<size_t>(index)] : nullptr;
+        return valid ? &entries_[static_cast<size_t>(index)] : nullptr;
+    }
+
+    void ShowPath()
+    {
+        const PortDialogs::PortEntry* entry = SelectedEntry();
         SetWindowTextW(path_, entry ? Wide(entry->DevicePath).c_str() : L"");
         SetWindowTextW(description_, entry ? Wide(entry->Description).c_str() : L"");
     }
