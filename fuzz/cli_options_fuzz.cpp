@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/port_names.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,12 +12,14 @@
 
 namespace {
 
-// What a command line that parses promises the program.
-void CheckOptions(const CliOptions& o)
+// What a command line that parses promises the program. A file name may start with a dash only
+// when "--" ended the options.
+void CheckOptions(const CliOptions& o, bool optionsEnded)
 {
     if (o.Help)
         return;
     FuzzCheck(!o.FileName.empty(), "no firmware file");
+    FuzzCheck(o.FileName == "-" || o.FileName[0] != '-' || optionsEnded, "an option taken as the file name");
     FuzzCheck(!(o.Device && o.Port), "both --device and --port");
     FuzzCheck(!o.Device || !o.Device->empty(), "an empty device path");
     FuzzCheck(!o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber), "a port number out of range");
@@ -50,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     try {
-        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()));
+        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()),
+                     std::find(args.begin() + 1, args.end(), "--") != args.end());
     } catch (const UsageError&) {
     }
     return 0;

@@ -382,6 +382,8 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         {"--wait-seconds", "-1", "f.rom"},
         {"--wait-seconds"},
         {"--speed", "9600", "f.rom"},
+        {"-x"},
+        {"--port", "3", "-f.rom"},
         {"a.rom", "b.rom"},
         {"--variant", "245", "f.rom"},
         {"--variant", "240", "f.rom"},  // no clock
@@ -398,9 +400,15 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         EXPECT_EQ(r.ExitCode, 2);
         EXPECT_THAT(r.Err, HasSubstr("armloader-cli --help"));
     }
-    const CliResult help = Run({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    for (const char* option : {"--help", "-h"}) {
+        const CliResult help = Run({option});
+        EXPECT_EQ(help.ExitCode, 0);
+        EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    }
+    // After "--" a leading dash is part of a file name.
+    const CliResult named = Run({"--", "-h"});
+    EXPECT_EQ(named.ExitCode, 1);
+    EXPECT_THAT(named.Err + named.Out, HasSubstr("-h"));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
 
