@@ -10,5 +10,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QtMessageBackend messages;
     InstallQtPortDialogs();
-    return RunApplication(messages, [] { QCoreApplication::processEvents(); }, [] { return RunMainForm(); });
+    // QApplication has taken its own options out of argv.
+    const MainFormOptions options = MainFormOptionsFromArguments({argv + 1, argv + argc});
+    return RunApplication(messages, [] { QCoreApplication::processEvents(); },
+                          [&options] { return RunMainForm(options); });
 }

@@ -206,6 +206,29 @@ TEST_F(MainFormBehaviourTest, OpenCommandTakesTheConfirmedFileOnly)
     EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/unit.rom\r\n"), std::string::npos);
 }
 
+TEST_F(MainFormBehaviourTest, AnImageNamedAtStartIsUsedAsIfPicked)
+{
+    WriteFileBytes(settings, " \r\n[Common]\r\nFN=/srv/old.rom\r\n");
+    MainFormOptions options = Options();
+    options.ImageFile = "/srv/images/named.rom";
+    MainFormBehaviour behaviour(view, options);
+    behaviour.FirstShow();
+    EXPECT_EQ(behaviour.FirmwareFileName, "/srv/images/named.rom");
+    EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/images/named.rom"), 1);
+    EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/old.rom"), 0);
+    EXPECT_TRUE(behaviour.CloseRequested());
+    EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/named.rom\r\n"), std::string::npos);
+}
+
+TEST(MainFormArguments, TheFirstArgumentNamesTheImageFromTheFolderItWasNamedIn)
+{
+    EXPECT_EQ(MainFormOptionsFromArguments({}).ImageFile, "");
+    EXPECT_EQ(MainFormOptionsFromArguments({""}).ImageFile, "");
+    EXPECT_EQ(MainFormOptionsFromArguments({"/srv/a b.rom", "/srv/other.rom"}).ImageFile, "/srv/a b.rom");
+    EXPECT_EQ(MainFormOptionsFromArguments({"прошивка.rom"}).ImageFile,
+              (std::filesystem::current_path() / "прошивка.rom").string());
+}
+
 TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)
 {
     const std::string binary("\x7f" "ELF\0\0[RS232]\r\nPort=3\r\n", 22);
