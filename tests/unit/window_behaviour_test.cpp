@@ -1,4 +1,5 @@
 #include "app/forms/main_form_behaviour.h"
+#include "app/forms/program_help.h"
 #include "app/forms/main_form_design.h"
 #include "app/forms/progress_form_state.h"
 #include "common/clock.h"
@@ -13,6 +14,7 @@
 #include "tests/support/scripted_serial_device.h"
 #include "tests/support/temp_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -227,6 +229,16 @@ TEST(MainFormArguments, TheFirstArgumentNamesTheImageFromTheFolderItWasNamedIn)
     EXPECT_EQ(MainFormOptionsFromArguments({"/srv/a b.rom", "/srv/other.rom"}).ImageFile, "/srv/a b.rom");
     EXPECT_EQ(MainFormOptionsFromArguments({"прошивка.rom"}).ImageFile,
               (std::filesystem::current_path() / "прошивка.rom").string());
+}
+
+TEST(MainFormArguments, HelpAndVersionAreAnsweredAndAnImageIsNot)
+{
+    for (const char* option : {"-h", "--help"})
+        EXPECT_EQ(WindowProgramHelp({option}).value_or("").rfind("Использование: armloader [ФАЙЛ.rom]\n", 0), 0u);
+    EXPECT_THAT(WindowProgramHelp({"--version"}).value_or(""),
+                ::testing::MatchesRegex("armloader [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_FALSE(WindowProgramHelp({}));
+    EXPECT_FALSE(WindowProgramHelp({"плата.rom", "--help"}));
 }
 
 TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)
