@@ -17,6 +17,11 @@ foreach(program armloader armloader-cli)
 endforeach()
 if(TARGET bootsim)
   install(PROGRAMS $<TARGET_FILE:bootsim> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${armloader_installed_bootsim})
+  # A renamed copy is no installed target: it is stripped here, as the targets are.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${armloader_installed_bootsim}\")
+  endif()")
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.svg
