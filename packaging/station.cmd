@@ -1,7 +1,5 @@
 @echo off
 rem A production station: board after board on one COM port, one CSV row per board in the log.
-rem UTF-8, so that Russian texts and file names pass whole.
-chcp 65001 >nul
 if "%~2"=="" goto usage
 set "log=%~3"
 if "%log%"=="" set "log=%~dp0boards.csv"
