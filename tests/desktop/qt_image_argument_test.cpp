@@ -30,6 +30,10 @@ TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
                                              sim.SlavePath() + "\r\n");
     std::vector<std::string> environment = display.ClientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
+    // A single-instance lock of its own: another test's copy of the program may run meanwhile.
+    std::filesystem::create_directory(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
     // On a real display Qt talks to D-Bus, whose library keeps a buffer to the end; the program's
     // own leaks are the offscreen tests' to find.
     environment.push_back("ASAN_OPTIONS=detect_leaks=0");
