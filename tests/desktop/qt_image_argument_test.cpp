@@ -41,7 +41,7 @@ TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
     ChildProcess run({program.string(), image}, environment);
     bool closed = false;
     // Alt+F4 through the window manager, once the window is there to take it.
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (const auto deadline = std::chrono::steady_clock::now() + 40s;
          !closed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
         closed = display
                      .Run({"sh", "-c",
@@ -49,7 +49,7 @@ TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
                            "xdotool windowactivate --sync $w key alt+F4"})
                      .ExitCode == 0;
     ASSERT_TRUE(closed);
-    const ChildResult result = run.Wait(30s);
+    const ChildResult result = run.Wait(15s);
     ASSERT_FALSE(result.TimedOut) << result.Output;
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_NE(ReadFileBytes(folder / "armloader.ini").find("FN=" + image + "\r\n"), std::string::npos)
