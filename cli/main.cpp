@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/image_check.h"
+#include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
 #include "cli/station.h"
 #include "cli/port_report.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
         std::cout << "armloader-cli " ARMLOADER_VERSION "\n";
         return ExitFinished;
     }
+    if (options.MakeRom)
+        return RunMakeRom(options, std::cout);
     const int code = Run(options);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();

@@ -3,6 +3,7 @@
 #include "app/core/download_command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "common/messages.h"
 #include "common/sha256.h"
@@ -66,13 +67,6 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampO
     return std::pair{size, time};
 }
 
-std::string Hex16(uint16_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
 const char* OutcomeText(const BoardResult& result)
 {
     switch (result.Outcome) {
@@ -94,7 +88,7 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
     if (result.Report.DeviceType)
         line += "тип " + std::to_string(*result.Report.DeviceType) + ", ";
     if (result.Report.DeviceVersion)
-        line += "версия " + Hex16(*result.Report.DeviceVersion) + ", ";
+        line += "версия " + VersionText(*result.Report.DeviceVersion) + ", ";
     char rest[64];
     std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
     return line + OutcomeText(result) + rest;

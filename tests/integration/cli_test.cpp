@@ -1,6 +1,7 @@
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
 #include "sim/boot_sim.h"
+#include "tests/support/record_text.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 
@@ -711,6 +712,128 @@ TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThe
     fs::create_symlink(sim.SlavePath(), stable);
     const CliResult byName = Run({"--device", stable.string(), WriteImage(MakeImage(2048))});
     EXPECT_EQ(byName.ExitCode, 0) << byName.Err;
+}
+
+// Data in two runs with a gap, as a compiler's output spells it in each format.
+struct MadeInput {
+    std::string Name;
+    std::string Text;
+    std::vector<std::string> Args;
+};
+
+std::vector<MadeInput> InputsOf(const Bytes& low, uint32_t highOffset, const Bytes& high)
+{
+    std::string hex = HexRecord(4, 0, {0x08, 0x00});
+    std::string srec = SRecord(0, 0, {'f', 'w'});
+    for (const auto& [offset, run] : {std::pair{0u, &low}, std::pair{highOffset, &high}})
+        for (size_t i = 0; i < run->size(); i += 16) {
+            const Bytes piece(run->begin() + i, run->begin() + std::min(run->size(), i + 16));
+            hex += HexRecord(0, static_cast<uint16_t>(offset + i), piece);
+            srec += SRecord(3, static_cast<uint32_t>(BaseAddress + offset + i), piece);
+        }
+    Bytes binary(highOffset + high.size(), 0xFF);
+    std::copy(low.begin(), low.end(), binary.begin());
+    std::copy(high.begin(), high.end(), binary.begin() + highOffset);
+    return {{"fw.hex", hex + HexRecord(1, 0, {}), {}},
+            {"fw.s37", srec + SRecord(7, BaseAddress, {}), {}},
+            {"fw.bin", std::string(binary.begin(), binary.end()), {"--base-address", "0x08000000"}}};
+}
+
+TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
+{
+    Bytes low(1000), high(1300);
+    for (size_t i = 0; i < low.size(); ++i)
+        low[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < high.size(); ++i)
+        high[i] = static_cast<uint8_t>(i * 13 + 1);
+    constexpr uint32_t HighOffset = 1500;
+    Bytes expected(4096, 0xFF);
+    std::copy(low.begin(), low.end(), expected.begin());
+    std::copy(high.begin(), high.end(), expected.begin() + HighOffset);
+    const char* formats[] = {"Intel HEX", "Motorola S-record", "двоичный"};
+    for (const char* variant : {"244", "252"}) {
+        const auto inputs = InputsOf(low, HighOffset, high);
+        for (size_t k = 0; k < inputs.size(); ++k) {
+            const MadeInput& input = inputs[k];
+            SCOPED_TRACE(std::string(variant) + " " + input.Name);
+            WriteFileBytes(folder / input.Name, input.Text);
+            const std::string rom = (folder / "made.rom").string();
+            std::vector<std::string> args = {"--make-rom", (folder / input.Name).string(), "--out", rom, "--mcu-type",
+                                             "1", "--fw-version", "0x0100", "--variant", variant};
+            args.insert(args.end(), input.Args.begin(), input.Args.end());
+            const CliResult made = Run(args);
+            ASSERT_EQ(made.ExitCode, 0) << made.Err;
+            EXPECT_THAT(made.Out, HasSubstr(std::string("как ") + formats[k] + ": "));
+            const Bytes trailer = RomTrailer(1, 0x0100, BaseAddress);
+            Bytes image = expected;
+            image.insert(image.end(), trailer.begin(), trailer.end());
+            EXPECT_EQ(ReadFileBytes(rom), std::string(image.begin(), image.end()));
+
+            BootSim device;
+            const CliResult r = Run({"--device", device.SlavePath(), "--variant", variant, rom});
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_THAT(r.Out, Not(HasSubstr("не будут записаны")));
+            const uint32_t at = BaseAddress + (std::string(variant) == "252" ? 0x80000000u : 0);
+            EXPECT_EQ(device.ReadFlash(at, expected.size()), expected);
+            EXPECT_EQ(device.FlashCopy().Pages().size(), std::string(variant) == "252" ? 1u : 2u);
+        }
+    }
+}
+
+TEST_F(CliTest, AnInputThatCannotBeMadeIntoAnImageExitsTwoAndWritesNothing)
+{
+    const std::string good = HexRecord(0, 0, {1, 2, 3}) + HexRecord(1, 0, {});
+    const fs::path hex = folder / "fw.hex";
+    WriteFileBytes(hex, good);
+    const fs::path twin = folder / "twin.hex";
+    fs::create_hard_link(hex, twin);
+    const fs::path kept = folder / "kept.rom";
+    struct Case {
+        std::string Name;
+        std::string Input;  // written to in.hex or in.bin when not empty
+        std::string InputFile;
+        std::string Out;
+        std::vector<std::string> Extra;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"a broken checksum", HexRecord(0, 0, {1}) + HexRecord(0, 1, {2}, 1) + HexRecord(1, 0, {}), "in.hex",
+         "out.rom", {}, "in.hex, строка 2: неверная контрольная сумма"},
+        {"an overlap", HexRecord(0, 0, {1, 2}) + HexRecord(0, 1, {2}) + HexRecord(1, 0, {}), "in.hex", "out.rom", {},
+         "строка 2: данные по адресу 0x00000001 уже заданы выше"},
+        {"a cut file", HexRecord(0, 0, {1, 2}), "in.hex", "out.rom", {}, "нет записи конца файла"},
+        {"data below the base address", good, "in.hex", "out.rom", {"--base-address", "1"}, "ниже базового адреса"},
+        {"a HEX name on binary content", "", "in.hex", "out.rom", {}, "назван как Intel HEX"},
+        {"binary without a base address", "", "in.bin", "out.rom", {}, "--base-address"},
+        {"the input as output", "", hex.string(), hex.string(), {}, "называет сам входной файл"},
+        {"another name of the input", "", hex.string(), twin.string(), {}, "называет сам входной файл"},
+        {"a broken input over an old image", HexRecord(0, 0, {1}, 1), "in.hex", kept.string(), {}, "строка 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(kept, "old image");
+        const fs::path input = c.Input.empty() ? fs::path(c.InputFile) : folder / c.InputFile;
+        if (!c.Input.empty())
+            WriteFileBytes(input, c.Input);
+        const fs::path out = fs::path(c.Out).is_absolute() ? fs::path(c.Out) : folder / c.Out;
+        std::vector<std::string> args = {"--make-rom", input.string(), "--out", out.string(), "--mcu-type", "1",
+                                         "--fw-version", "1"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+        EXPECT_EQ(r.Out, "");
+        EXPECT_FALSE(fs::exists(folder / "out.rom"));
+        EXPECT_EQ(ReadFileBytes(kept), "old image");
+        EXPECT_EQ(ReadFileBytes(hex), good);
+        // No temporary file is left behind either.
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".tmp")));
+        if (!c.Input.empty())
+            fs::remove(input);
+    }
 }
 
 }  // namespace
