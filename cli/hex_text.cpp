@@ -15,3 +15,10 @@ std::string AddressText(uint64_t address)
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(address));
     return text;
 }
+
+std::string ByteText(uint8_t value)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}

@@ -1,5 +1,6 @@
 #include "cli/intel_hex.h"
 
+#include "cli/hex_text.h"
 #include "cli/record_error.h"
 #include "cli/record_lines.h"
 
@@ -19,7 +20,7 @@ enum RecordType : uint8_t {
 void NeedLength(std::size_t line, uint8_t type, std::size_t length, std::size_t wanted)
 {
     if (length != wanted)
-        throw RecordError(line, "в записи типа " + ByteDigits(type) + " должно быть " + std::to_string(wanted) +
+        throw RecordError(line, "в записи типа " + ByteText(type) + " должно быть " + std::to_string(wanted) +
                                     " байт данных, а не " + std::to_string(length) + ".");
 }
 }  // namespace
@@ -40,8 +41,8 @@ SparseImage ReadIntelHex(std::string_view text)
         const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
         const uint8_t expected = static_cast<uint8_t>(0x100 - sum);
         if (bytes.back() != expected)
-            throw RecordError(line, "неверная контрольная сумма: записано " + ByteDigits(bytes.back()) +
-                                        ", должно быть " + ByteDigits(expected) + ".");
+            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
+                                        ", должно быть " + ByteText(expected) + ".");
         const uint8_t length = bytes[0];
         const uint32_t offset = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
         const uint8_t type = bytes[3];
@@ -61,7 +62,7 @@ SparseImage ReadIntelHex(std::string_view text)
             base = static_cast<uint64_t>(data[0] << 8 | data[1]) << 16;
             break;
         case StartLinear: NeedLength(line, type, length, 4); break;
-        default: throw RecordError(line, "запись неизвестного типа " + ByteDigits(type) + ".");
+        default: throw RecordError(line, "запись неизвестного типа " + ByteText(type) + ".");
         }
     });
     if (!endLine)

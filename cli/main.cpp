@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/image_check.h"
+#include "cli/info_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
 #include "cli/station.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-int Run(const CliOptions& options)
+int Run(const CliOptions& options, RunEvents& events)
 {
     if (options.ListPorts) {
         PreparePort(options);
@@ -60,10 +61,12 @@ int Run(const CliOptions& options)
 
     CatchInterrupt();
     const bool terminal = StdoutIsTerminal();
-    SetProgressWindowFactory([terminal] {
-        return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites);
+    BoardContext board;
+    SetProgressWindowFactory([terminal, &board, &events] {
+        return std::make_unique<BoardProgress>(
+            std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites), board, events);
     });
-    Station station(link, options, port, std::move(*image), log.get());
+    Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
     return code;
@@ -89,7 +92,10 @@ int main(int argc, char** argv)
     }
     if (options.MakeRom)
         return RunMakeRom(options, std::cout);
-    const int code = Run(options);
+    if (options.Info)
+        return RunInfo(options, std::cout);
+    RunEvents events;
+    const int code = Run(options, events);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
     return code;

@@ -55,10 +55,3 @@ std::vector<uint8_t> RecordBytes(std::size_t line, std::string_view digits)
     }
     return bytes;
 }
-
-std::string ByteDigits(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}

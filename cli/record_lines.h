@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +12,6 @@
 // Calls take(number, text) for every line that is not blank, the line's end (LF or CR LF) and
 // trailing blanks cut off; lines are counted from 1.
 void ForEachRecordLine(std::string_view text, const std::function<void(std::size_t, std::string_view)>& take);
-
-// Two upper-case hexadecimal digits, as the records spell a byte.
-std::string ByteDigits(unsigned value);
 
 // The bytes that the digit pairs spell; RecordError naming the line for an odd count or a
 // character that is no hexadecimal digit.

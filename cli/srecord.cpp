@@ -1,5 +1,6 @@
 #include "cli/srecord.h"
 
+#include "cli/hex_text.h"
 #include "cli/record_error.h"
 #include "cli/record_lines.h"
 
@@ -30,8 +31,8 @@ SparseImage ReadSRecords(std::string_view text)
         const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
         const uint8_t expected = static_cast<uint8_t>(~sum);
         if (bytes.back() != expected)
-            throw RecordError(line, "неверная контрольная сумма: записано " + ByteDigits(bytes.back()) +
-                                        ", должно быть " + ByteDigits(expected) + ".");
+            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
+                                        ", должно быть " + ByteText(expected) + ".");
         uint64_t address = 0;
         for (std::size_t i = 0; i < width; ++i)
             address = address << 8 | bytes[1 + i];

@@ -129,8 +129,9 @@ const char* OutcomeWord(const BoardResult& result)
 }
 }  // namespace
 
-Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log)
-    : link_(link), options_(options), port_(port), log_(log)
+Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
+                 BoardContext& board, RunEvents& events)
+    : link_(link), options_(options), port_(port), log_(log), board_(board), events_(events)
 {
     Take(std::move(image));
 }
@@ -154,6 +155,7 @@ BoardResult Station::Load()
     if (options_.WaitSeconds)
         download.WaitLimitMs = *options_.WaitSeconds * 1000;
     const std::string& file = options_.FileName;
+    board_ = {options_.Variant, image_->Size(), &result.Report, false};
     const auto start = std::chrono::steady_clock::now();
     switch (options_.Variant) {
     case 240:
@@ -168,6 +170,7 @@ BoardResult Station::Load()
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.Message = last.Text;
+    board_.Report = nullptr;
     return result;
 }
 
@@ -197,9 +200,24 @@ bool Station::Record(const BoardResult& result)
     return false;
 }
 
+void Station::TellResult(const BoardResult& result)
+{
+    RunResult told;
+    told.Outcome = OutcomeWord(result);
+    told.ExitCode = ExitCodeOf(result.Outcome);
+    told.Message = result.Message;
+    told.Pages = result.Report.PagesWritten;
+    told.Seconds = result.Seconds;
+    told.ImageSha256 = imageSha256_;
+    told.McuType = result.Report.DeviceType;
+    told.Version = result.Report.DeviceVersion;
+    events_.Result(told);
+}
+
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    TellResult(result);
     if (!Record(result))
         return ExitFailed;
     return ExitCodeOf(result.Outcome);
@@ -251,6 +269,7 @@ int Station::RunLine()
             break;
         tally.Count(result);
         std::cout << BoardLine(tally.Handled, result) << std::endl;
+        TellResult(result);
         if (!Record(result)) {
             code = ExitFailed;
             break;
@@ -268,6 +287,7 @@ int Station::RunLine()
     if (tally.Other > 0)
         std::cout << ", прервано или без ответа " << tally.Other;
     std::cout << "." << std::endl;
+    events_.Tally({tally.Handled, tally.Finished, tally.Failed, tally.Mismatched, tally.Other});
     if (code == ExitFinished && tally.Finished != tally.Handled)
         code = ExitFailed;
     return code;

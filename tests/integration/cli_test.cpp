@@ -753,7 +753,9 @@ TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
     const char* formats[] = {"Intel HEX", "Motorola S-record", "двоичный"};
     for (const char* variant : {"244", "252"}) {
         const auto inputs = InputsOf(low, HighOffset, high);
-        for (size_t k = 0; k < inputs.size(); ++k) {
+        // 252 reopens its port 5 s after each run: one format there is enough.
+        const size_t formatsTried = std::string(variant) == "252" ? 1 : inputs.size();
+        for (size_t k = 0; k < formatsTried; ++k) {
             const MadeInput& input = inputs[k];
             SCOPED_TRACE(std::string(variant) + " " + input.Name);
             WriteFileBytes(folder / input.Name, input.Text);
@@ -834,6 +836,34 @@ TEST_F(CliTest, AnInputThatCannotBeMadeIntoAnImageExitsTwoAndWritesNothing)
         if (!c.Input.empty())
             fs::remove(input);
     }
+}
+
+TEST_F(CliTest, InfoShowsWhatAnImageHoldsAndADownloadWarnsOfTheBytesItDoesNotWrite)
+{
+    const Bytes image = MakeImage(2048 + 100);
+    const std::string path = WriteImage(image);
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+
+    const CliResult info = Run({"--info", path});
+    EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    EXPECT_EQ(info.Out, "Образ: " + path +
+                            "\nРазмер: 2155 байт\nТип МК: 1 (0x01)\nВерсия: 0x0100\nБазовый адрес: 0x08000000\n"
+                            "Страница: 2048 байт\nЦелых страниц (записываются): 1\n"
+                            "Байт после последней целой страницы (не записываются): 100\nSHA-256: " +
+                            sha + "\n");
+    const CliResult at252 = Run({"--info", "--variant", "252", path});
+    EXPECT_THAT(at252.Out, HasSubstr("Страница: 4096 байт\nЦелых страниц (записываются): 0\n"
+                                     "Байт после последней целой страницы (не записываются): 2148\n"));
+    WriteFileBytes(folder / "short.rom", "123456");
+    const CliResult shortFile = Run({"--info", (folder / "short.rom").string()});
+    EXPECT_EQ(shortFile.ExitCode, 1);
+    EXPECT_THAT(shortFile.Err, HasSubstr("нет концевика"));
+
+    const CliResult r = Run({"--device", sim.SlavePath(), path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("0%\nВнимание: 100 байт после последней целой страницы (2048 байт) не будут "
+                                 "записаны: записываются только целые страницы.\nСтраниц: 1 по 2048 байт"));
+    EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
 }
 
 }  // namespace
