@@ -2,6 +2,7 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/identify_command.h"
 #include "cli/image_check.h"
 #include "cli/info_command.h"
 #include "cli/make_rom_command.h"
@@ -28,9 +29,12 @@ int Run(const CliOptions& options, RunEvents& events)
         return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
-    std::optional<FirmwareImage> image = CheckedImage(options);
-    if (!image)
-        return ExitFailed;
+    std::optional<FirmwareImage> image;
+    if (!options.Identify) {
+        image = CheckedImage(options);
+        if (!image)
+            return ExitFailed;
+    }
     const int port = PreparePort(options);
     {
         // The tool uses one port: PortUsable says what is wrong with it, not with every number.
@@ -66,6 +70,8 @@ int Run(const CliOptions& options, RunEvents& events)
         return std::make_unique<BoardProgress>(
             std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites), board, events);
     });
+    if (options.Identify)
+        return RunIdentify(link, options, board, events, std::cout);
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);

@@ -392,6 +392,18 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         {"--variant", "240", "--clock", "7372800", "--check-type", "f.rom"},
         {"--variant", "240", "--clock", "7372800", "--type", "663", "f.rom"},
         {"--variant", "240", "--clock", "7372800", "--type", "0x10000", "--check-type", "f.rom"},
+        {"--identify", "f.rom"},
+        {"--identify", "--repeat"},
+        {"--identify", "--list-ports"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "256", "--fw-version", "1"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "0x10000"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--variant", "241"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--json"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--port", "2"},
+        {"--out", "x.rom", "f.rom"},
+        {"--info", "--device", "/x", "f.rom"},
+        {"--info", "--variant", "240", "--clock", "7372800", "f.rom"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -864,6 +876,47 @@ TEST_F(CliTest, InfoShowsWhatAnImageHoldsAndADownloadWarnsOfTheBytesItDoesNotWri
     EXPECT_THAT(r.Out, HasSubstr("0%\nВнимание: 100 байт после последней целой страницы (2048 байт) не будут "
                                  "записаны: записываются только целые страницы.\nСтраниц: 1 по 2048 байт"));
     EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
+}
+
+TEST_F(CliTest, IdentifyPrintsTheAnswerAndSendsNothingButIdentify)
+{
+    SimIdentity identity;
+    identity.McuType = 7;
+    identity.Version = 0x0201;
+    identity.TypeCode = 916;
+    identity.Head = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
+    const struct {
+        std::vector<std::string> Args;
+        std::string Answer;
+    } cases[] = {
+        {{"--variant", "244"}, "Переподключите питание МК\nТип МК: 7, версия 0x0201.\n"},
+        {{"--variant", "252"}, "Тип МК: 7, версия 0x0201.\n"},
+        {{"--variant", "240", "--clock", "7372800"}, "Код типа МК: 916 (0x0394): страница 128 байт, образ до 15360 байт.\n"},
+        {{"--variant", "241"}, "Первые 6 байт программы устройства: DE AD BE EF 01 02.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[1]);
+        BootSim device;
+        for (const uint8_t address : {240, 241, 244, 252})
+            device.SetIdentity(address, identity);
+        std::vector<std::string> args = {"--identify", "--device", device.SlavePath()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr(c.Answer));
+        const auto frames = device.Log().Frames();
+        ASSERT_FALSE(frames.empty());
+        for (const SimFrame& frame : frames)
+            EXPECT_EQ(frame.Command, cmdIdentify);
+        EXPECT_TRUE(device.FlashCopy().Pages().empty());
+    }
+
+    sim.SetSilent(true);
+    const CliResult silent = Run({"--identify", "--device", sim.SlavePath(), "--wait-seconds", "1"});
+    EXPECT_EQ(silent.ExitCode, 3);
+    EXPECT_THAT(silent.Err, HasSubstr("Загрузчик не ответил за 1 с."));
 }
 
 }  // namespace
