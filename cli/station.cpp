@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
+#include "cli/mismatch_details.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -170,6 +171,14 @@ BoardResult Station::Load()
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.Message = last.Text;
+    // The window says only that they differ; here the numbers follow, to pick the right file.
+    const auto details = result.Outcome == DownloadOutcome::Mismatch
+                             ? MismatchDetails(options_, result.Report, *image_)
+                             : std::nullopt;
+    if (details) {
+        ShowError(*details);
+        result.Message += " " + *details;
+    }
     board_.Report = nullptr;
     return result;
 }

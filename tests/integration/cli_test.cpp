@@ -219,6 +219,7 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает с версией ПО."},
+        {{"--device", sim.SlavePath(), other}, "Устройство: тип 1, версия 0x0100; файл: тип 2, версия 0x0100."},
         {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
         {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
         {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
@@ -259,6 +260,8 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
          typed, false, 0, "Загрузка окончена.", 256, Bytes(typed.begin() + 256, typed.end())},
         {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
          typed, false, 1, "В устройстве неверный микроконтроллер.", 0, {}},
+        {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
+         typed, false, 1, "Устройство: код типа 663; требуется код типа 664.", 0, {}},
         {{"--variant", "241"}, keepHead, false, 0, "Загрузка окончена.", 0, keptPage},
         {{"--variant", "241", "--wait-seconds", "1"}, keepHead, true, 3, "Загрузчик не ответил за 1 с.", 0, {}},
         {{"--variant", "252"}, checked, false, 0, "Загрузка окончена.", 0x88000000u,
