@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/image_info.h"
+#include "cli/json_events.h"
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
@@ -18,7 +19,11 @@ int RunInfo(const CliOptions& options, std::ostream& out)
         }
         const uint32_t pageSize =
             options.Variant == Bootloader252.Address ? Bootloader252.PageSize : Bootloader244.PageSize;
-        PrintImageInfo(out, options.FileName, DescribeImage(image, pageSize));
+        const ImageInfo info = DescribeImage(image, pageSize);
+        if (options.Json)
+            PrintImageInfoJson(out, info);
+        else
+            PrintImageInfo(out, options.FileName, info);
         return out ? ExitFinished : ExitFailed;
     } catch (const FirmwareFileError& e) {
         ShowError(e.what());

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
-// --info: what the image FileName holds, at the page size of the chosen variant, on out. An image
-// that cannot be read or has no trailer is shown and gives ExitFailed.
+// --info: what the image FileName holds, at the page size of the chosen variant, on out (as one
+// JSON object with --json). An image that cannot be read or has no trailer is shown and gives
+// ExitFailed.
 int RunInfo(const CliOptions& options, std::ostream& out);

@@ -4,6 +4,8 @@
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
 #include "cli/image_check.h"
+#include "cli/json_events.h"
+#include "cli/last_message.h"
 #include "cli/info_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
@@ -22,11 +24,11 @@
 
 namespace {
 
-int Run(const CliOptions& options, RunEvents& events)
+int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
 {
     if (options.ListPorts) {
         PreparePort(options);
-        return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
+        return PrintPortList(json, options.Json) ? ExitFinished : ExitFailed;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image;
@@ -64,7 +66,7 @@ int Run(const CliOptions& options, RunEvents& events)
     std::cout << "COM" << port << ": " << PortDevicePath(port) << std::endl;
 
     CatchInterrupt();
-    const bool terminal = StdoutIsTerminal();
+    const bool terminal = !options.Json && StdoutIsTerminal();
     BoardContext board;
     SetProgressWindowFactory([terminal, &board, &events] {
         return std::make_unique<BoardProgress>(
@@ -75,6 +77,28 @@ int Run(const CliOptions& options, RunEvents& events)
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
+    return code;
+}
+
+// json: where JSON goes, the program's standard output.
+int RunWithOutput(const CliOptions& options, std::ostream& json)
+{
+    if (options.Info)
+        return RunInfo(options, options.Json ? json : std::cout);
+    RunEvents plain;
+    JsonEvents lines(json);
+    LastMessage last(CurrentMessageBackend());
+    ScopedMessageBackend relay(last);
+    const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
+    // Destroys the link, which closes its port.
+    Application().DestroyComponents();
+    if (options.Json && !options.ListPorts && !lines.ResultTold()) {
+        RunResult result;
+        result.Outcome = "failed";
+        result.ExitCode = code;
+        result.Message = last.Text;
+        lines.Result(result);
+    }
     return code;
 }
 }  // namespace
@@ -98,11 +122,11 @@ int main(int argc, char** argv)
     }
     if (options.MakeRom)
         return RunMakeRom(options, std::cout);
-    if (options.Info)
-        return RunInfo(options, std::cout);
-    RunEvents events;
-    const int code = Run(options, events);
-    // Destroys the link, which closes its port.
-    Application().DestroyComponents();
+    // With --json standard output carries only JSON: every text for people goes to standard error.
+    std::ostream json(std::cout.rdbuf());
+    if (options.Json)
+        std::cout.rdbuf(std::cerr.rdbuf());
+    const int code = RunWithOutput(options, json);
+    std::cout.rdbuf(json.rdbuf());
     return code;
 }

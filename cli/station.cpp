@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
+#include "cli/last_message.h"
 #include "cli/mismatch_details.h"
 #include "common/messages.h"
 #include "common/sha256.h"
@@ -41,21 +42,6 @@ int ExitCodeOf(DownloadOutcome outcome)
     }
     return ExitFailed;
 }
-
-// Passes every message on and keeps the last one for the board's record.
-class LastMessage : public MessageBackend {
-public:
-    explicit LastMessage(MessageBackend& next) : next_(next) {}
-    int Show(MessageKind kind, const std::string& text) override
-    {
-        Text = text;
-        return next_.Show(kind, text);
-    }
-    std::string Text;
-
-private:
-    MessageBackend& next_;
-};
 
 std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::string& fileName)
 {

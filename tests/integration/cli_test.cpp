@@ -6,6 +6,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -920,6 +921,130 @@ TEST_F(CliTest, IdentifyPrintsTheAnswerAndSendsNothingButIdentify)
     const CliResult silent = Run({"--identify", "--device", sim.SlavePath(), "--wait-seconds", "1"});
     EXPECT_EQ(silent.ExitCode, 3);
     EXPECT_THAT(silent.Err, HasSubstr("Загрузчик не ответил за 1 с."));
+}
+
+// Standard output parsed line by line: every line must be one JSON value.
+std::vector<nlohmann::json> JsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        try {
+            lines.push_back(nlohmann::json::parse(line));
+        } catch (const nlohmann::json::exception& e) {
+            ADD_FAILURE() << "not JSON: " << line << " (" << e.what() << ")";
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> EventsOf(const std::vector<nlohmann::json>& lines)
+{
+    std::vector<std::string> events;
+    for (const auto& line : lines)
+        events.push_back(line.value("event", ""));
+    return events;
+}
+
+TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
+{
+    using Events = std::vector<std::string>;
+    const Bytes image = MakeImage(2 * 2048 + 100);
+    const std::string path = WriteImage(image);
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+
+    const CliResult r = Run({"--device", sim.SlavePath(), "--json", path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    ASSERT_EQ(EventsOf(lines), (Events{"waiting", "identified", "warning", "page", "page", "result"}));
+    EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"event":"identified","variant":244,"mcu_type":1,"version":256})"));
+    EXPECT_EQ(lines[2]["unwritten_bytes"], 100);
+    EXPECT_THAT(lines[2]["message"].get<std::string>(), HasSubstr("100 байт"));
+    EXPECT_EQ(lines[4]["index"], 1);
+    EXPECT_EQ(lines[4]["pages"], 2);
+    EXPECT_GT(lines[4]["bytes_per_second"].get<double>(), 0);
+    const auto& result = lines[5];
+    EXPECT_EQ(result["outcome"], "finished");
+    EXPECT_EQ(result["exit_code"], 0);
+    EXPECT_EQ(result["message"], "Загрузка окончена.");
+    EXPECT_EQ(result["pages"], 2);
+    EXPECT_EQ(result["image_sha256"], sha);
+    EXPECT_EQ(result["mcu_type"], 1);
+    EXPECT_EQ(result["version"], 256);
+    EXPECT_TRUE(result["seconds"].is_number());
+    // The text for people, on standard error.
+    EXPECT_THAT(r.Err, HasSubstr("COM1: " + sim.SlavePath()));
+    EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
+
+    const Bytes other = MakeImage(2048, 2);
+    WriteFileBytes(folder / "other.rom", std::string(other.begin(), other.end()));
+    const CliResult mismatch = Run({"--device", sim.SlavePath(), "--json", (folder / "other.rom").string()});
+    EXPECT_EQ(mismatch.ExitCode, 1);
+    const auto mismatchLines = JsonLines(mismatch.Out);
+    ASSERT_EQ(EventsOf(mismatchLines), (Events{"waiting", "identified", "result"}));
+    EXPECT_EQ(mismatchLines[2]["outcome"], "mismatch");
+    EXPECT_EQ(mismatchLines[2]["exit_code"], 1);
+    EXPECT_THAT(mismatchLines[2]["message"].get<std::string>(), HasSubstr("файл: тип 2, версия 0x0100."));
+
+    const CliResult identify =
+        Run({"--identify", "--device", sim.SlavePath(), "--variant", "240", "--clock", "7372800", "--json"});
+    EXPECT_EQ(identify.ExitCode, 0) << identify.Err;
+    const auto identifyLines = JsonLines(identify.Out);
+    ASSERT_EQ(EventsOf(identifyLines), (Events{"waiting", "identified", "result"}));
+    EXPECT_EQ(identifyLines[1]["type_code"], 663);
+    EXPECT_EQ(identifyLines[2]["outcome"], "identified");
+    EXPECT_TRUE(identifyLines[2]["image_sha256"].is_null());
+
+    const CliResult line = Run({"--device", sim.SlavePath(), "--repeat", "--count", "1", "--json", path});
+    EXPECT_EQ(EventsOf(JsonLines(line.Out)),
+              (Events{"waiting", "identified", "warning", "page", "page", "result", "tally"}));
+    EXPECT_EQ(JsonLines(line.Out).back()["finished"], 1) << line.Out;
+
+    const CliResult refused = Run({"--device", (folder / "no-such-tty").string(), "--json", path});
+    EXPECT_EQ(refused.ExitCode, 1);
+    const auto refusedLines = JsonLines(refused.Out);
+    ASSERT_EQ(EventsOf(refusedLines), (Events{"result"}));
+    EXPECT_EQ(refusedLines[0]["outcome"], "failed");
+    EXPECT_THAT(refusedLines[0]["message"].get<std::string>(), HasSubstr("такого устройства нет"));
+}
+
+TEST_F(CliTest, InfoAndThePortListAsJson)
+{
+    const Bytes image = MakeImage(2048 + 100);
+    const CliResult info = Run({"--info", "--json", WriteImage(image)});
+    EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    const auto object = JsonLines(info.Out);
+    ASSERT_EQ(object.size(), 1u);
+    EXPECT_EQ(object[0], nlohmann::json({{"size", 2155},
+                                         {"mcu_type", 1},
+                                         {"version", 256},
+                                         {"base_address", 0x08000000},
+                                         {"page_size", 2048},
+                                         {"pages", 1},
+                                         {"unwritten_bytes", 100},
+                                         {"sha256", ToHex(Sha256(std::string(image.begin(), image.end())))}}));
+
+    const fs::path program = ProgramInFolder();
+    BootSim held;
+    HoldWithLock(held.SlavePath());
+    WriteFileBytes(folder / "armloader.ini",
+                   "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\nCOM7=" + held.SlavePath() + "\r\n");
+    const CliResult list = Run({"--list-ports", "--json"}, program);
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    const auto array = JsonLines(list.Out);
+    ASSERT_EQ(array.size(), 1u);
+    ASSERT_TRUE(array[0].is_array());
+    std::map<int, nlohmann::json> ports;
+    for (const auto& port : array[0])
+        ports[port["port"].get<int>()] = port;
+    ASSERT_EQ(ports.count(5), 1u);
+    EXPECT_EQ(ports[5]["path"], sim.SlavePath());
+    EXPECT_EQ(ports[5]["description"], "псевдотерминал");
+    EXPECT_TRUE(ports[5]["by_id"].is_array());
+    EXPECT_TRUE(ports[5]["holder"].is_null());
+    ASSERT_EQ(ports.count(7), 1u);
+    EXPECT_EQ(ports[7]["holder"]["pid"], getpid());
+    EXPECT_TRUE(ports[7]["holder"]["name"].is_string());
 }
 
 }  // namespace
