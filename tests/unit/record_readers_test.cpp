@@ -42,7 +42,7 @@ TEST(IntelHex, ReadsEveryRecordTypeAndPlacesTheData)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunsOf(ReadIntelHexRecord(c.text)), c.runs);
+        EXPECT_EQ(RunsOf(ReadIntelHex(c.text)), c.runs);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(IntelHex, RefusesBrokenRecordsNamingTheLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            ReadIntelHexRecord(c.text);
+            ReadIntelHex(c.text);
             ADD_FAILURE() << "read";
         } catch (const RecordError& e) {
             EXPECT_EQ(e.Line(), c.line);
