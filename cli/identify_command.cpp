@@ -48,8 +48,10 @@ std::string ReadIdentity(BootloaderCommands& commands)
     }
     if (variant == Bootloader241.Address) {
         std::string text = "Первые 6 байт программы устройства:";
-        for (const uint8_t b : commands.ReadDeviceHead())
-            text += " " + ByteText(b);
+        for (const uint8_t b : commands.ReadDeviceHead()) {
+            text += ' ';
+            text += ByteText(b);
+        }
         return text + ".";
     }
     const BootloaderCommands::TypeVersion read = commands.ReadTypeVersion();
