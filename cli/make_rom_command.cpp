@@ -7,6 +7,7 @@
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
+#include "platform/durable_file.h"
 #include "platform/file_names.h"
 
 #include <algorithm>
@@ -75,23 +76,15 @@ void CheckNotTheInput(const std::string& input, const std::string& output)
         throw MakeRomError(WithFileName("%s не обычный файл: образ туда не пишется.", output));
 }
 
-// Into a new file beside the target, renamed over it once written and closed: an interrupted run
-// leaves no half image under the target's name.
+// Into a new file beside the target, renamed over it once it is on the disk: an interrupted run
+// or a power cut leaves no half image under the target's name.
 void WriteWhole(const std::string& target, const std::vector<uint8_t>& bytes)
 {
-    const std::string temp = target + ".tmp" + std::to_string(std::random_device{}());
-    std::FILE* file = CreateNewFile(temp);
-    if (!file)
-        throw MakeRomError(WithFileName("Не могу создать файл %s.", temp));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
+    const fs::path temp = SystemPath(target + ".tmp" + std::to_string(std::random_device{}()));
+    if (WriteFileDurably(temp, std::string(bytes.begin(), bytes.end())) && RenameDurably(temp, SystemPath(target)))
+        return;
     std::error_code ec;
-    if (written && closed) {
-        fs::rename(SystemPath(temp), SystemPath(target), ec);
-        if (!ec)
-            return;
-    }
-    fs::remove(SystemPath(temp), ec);
+    fs::remove(temp, ec);
     throw MakeRomError(WithFileName("Не могу записать файл %s.", target));
 }
 }  // namespace
