@@ -71,6 +71,7 @@ int Run(const CliOptions& options)
 
 int main(int argc, char** argv)
 {
+    IgnoreLostReaders();
     CliOptions options;
     try {
         options = ParseCliOptions(argc, argv);

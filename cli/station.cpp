@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/image_check.h"
+#include "common/clock.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -25,6 +26,9 @@
 namespace {
 // Pause between the Identify rounds that wait for the loaded board to go.
 constexpr uint32_t SilencePollPause = 300;
+// How often a station whose adapter has gone tries to open its port again.
+constexpr uint32_t AdapterPollMs = 1000;
+constexpr uint32_t InterruptPollMs = 50;
 
 int ExitCodeOf(DownloadOutcome outcome)
 {
@@ -35,7 +39,8 @@ int ExitCodeOf(DownloadOutcome outcome)
     case DownloadOutcome::Error:
     case DownloadOutcome::Mismatch:
     case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
+    case DownloadOutcome::NoFile:
+    case DownloadOutcome::PortLost: break;
     }
     return ExitFailed;
 }
@@ -80,6 +85,7 @@ const char* OutcomeText(const BoardResult& result)
     case DownloadOutcome::Mismatch: return "не та прошивка";
     case DownloadOutcome::Cancelled: return "прервана";
     case DownloadOutcome::NoAnswer: return "нет ответа";
+    case DownloadOutcome::PortLost: return "порт пропал";
     case DownloadOutcome::Error:
     case DownloadOutcome::Refused:
     case DownloadOutcome::NoFile: break;
@@ -127,6 +133,7 @@ const char* OutcomeWord(const BoardResult& result)
     case DownloadOutcome::Mismatch: return "mismatch";
     case DownloadOutcome::Cancelled: return "cancelled";
     case DownloadOutcome::NoAnswer: return "no-answer";
+    case DownloadOutcome::PortLost: return "port-lost";
     case DownloadOutcome::Error:
     case DownloadOutcome::Refused:
     case DownloadOutcome::NoFile: break;
@@ -225,6 +232,26 @@ bool Station::WaitForNextBoard()
     return silent && Interrupts() == 0;
 }
 
+bool Station::WaitForAdapter()
+{
+    link_.SetActive(true);
+    if (!link_.PortOpen) {
+        std::cout << "Порт COM" << port_ << " (" << PortDevicePath(port_)
+                  << ") недоступен: жду, когда адаптер вернётся (Ctrl+C — закончить)." << std::endl;
+        while (!link_.PortOpen) {
+            for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
+                if (Interrupts() > 0)
+                    return false;
+                Sleep(InterruptPollMs);
+            }
+            link_.SetActive(true);
+        }
+        std::cout << "Порт COM" << port_ << " снова на месте." << std::endl;
+    }
+    link_.SetActive(false);
+    return true;
+}
+
 bool Station::ImageStillCurrent()
 {
     const auto stamp = StampOf(options_.FileName);
@@ -243,10 +270,11 @@ int Station::RunLine()
 {
     Tally tally;
     int code = ExitFinished;
+    bool loaded = false;  // the last pass loaded a board, which has to leave before the next
     for (;;) {
         if (options_.Count && tally.Handled >= *options_.Count)
             break;
-        if (tally.Handled > 0 && (!WaitForNextBoard() || !ImageStillCurrent())) {
+        if (tally.Handled > 0 && ((loaded && !WaitForNextBoard()) || !WaitForAdapter() || !ImageStillCurrent())) {
             if (Interrupts() == 0)
                 code = ExitFailed;  // the image was refused
             break;
@@ -255,6 +283,10 @@ int Station::RunLine()
         // Ctrl+C before the bootloader answered: no board was there, the line just ends.
         if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
             break;
+        // The port gone before any bootloader answered is no board either: wait for the adapter.
+        loaded = tally.Handled == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
+        if (!loaded)
+            continue;
         tally.Count(result);
         std::cout << BoardLine(tally.Handled, result) << std::endl;
         if (!Record(result)) {

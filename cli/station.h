@@ -35,6 +35,9 @@ private:
     BoardResult Load();
     bool Record(const BoardResult& result);
     bool WaitForNextBoard();
+    // Opens the port once; when it is gone, says so and tries about once a second until it opens
+    // again. False when Ctrl+C ended the wait.
+    bool WaitForAdapter();
     bool ImageStillCurrent();
     void Take(FirmwareImage image);
 
