@@ -2,6 +2,7 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/file_roles.h"
 #include "cli/image_check.h"
 #include "cli/port_choice.h"
 #include "cli/station.h"
@@ -24,6 +25,11 @@ int Run(const CliOptions& options)
     if (options.ListPorts) {
         PreparePort(options);
         return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
+    }
+    // Before anything is opened for writing: one file in two roles would be destroyed.
+    if (const auto problem = SharedFileProblem(options)) {
+        ShowError(*problem);
+        return ExitUsage;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image = CheckedImage(options);
@@ -65,6 +71,10 @@ int Run(const CliOptions& options)
     Station station(link, options, port, std::move(*image), log.get());
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
+    if (link.Trace) {
+        link.Trace->Flush();
+        ShowTraceFailure(link);
+    }
     return code;
 }
 }  // namespace

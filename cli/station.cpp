@@ -29,6 +29,8 @@ constexpr uint32_t SilencePollPause = 300;
 // How often a station whose adapter has gone tries to open its port again.
 constexpr uint32_t AdapterPollMs = 1000;
 constexpr uint32_t InterruptPollMs = 50;
+// How long a changed image must keep its size and time before it is read again.
+constexpr uint32_t SteadyImageMs = 1000;
 
 int ExitCodeOf(DownloadOutcome outcome)
 {
@@ -213,6 +215,7 @@ bool Station::Record(const BoardResult& result)
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    ShowTraceFailure(link_);
     if (!Record(result))
         return ExitFailed;
     return ExitCodeOf(result.Outcome);
@@ -254,13 +257,30 @@ bool Station::WaitForAdapter()
 
 bool Station::ImageStillCurrent()
 {
-    const auto stamp = StampOf(options_.FileName);
+    auto stamp = StampOf(options_.FileName);
     if (stamp && stamp == imageStamp_)
         return true;
-    std::optional<FirmwareImage> image = CheckedImage(options_);
-    if (!image)
-        return false;
-    Take(std::move(*image));
+    // A copy in progress is never taken: the file is read once its size and time have held for a
+    // while, and again if they moved while it was read.
+    for (;;) {
+        for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
+            if (Interrupts() > 0)
+                return false;
+            Sleep(InterruptPollMs);
+        }
+        const auto held = StampOf(options_.FileName);
+        if (held != stamp) {
+            stamp = held;
+            continue;
+        }
+        std::optional<FirmwareImage> image = CheckedImage(options_);
+        if (!image)
+            return false;
+        if (StampOf(options_.FileName) != stamp)
+            continue;
+        Take(std::move(*image));
+        break;
+    }
     std::cout << WithFileName("Файл прошивки %s изменился и прочитан заново, SHA-256 ", options_.FileName)
               << imageSha256_ << "." << std::endl;
     return true;
@@ -289,6 +309,7 @@ int Station::RunLine()
             continue;
         tally.Count(result);
         std::cout << BoardLine(tally.Handled, result) << std::endl;
+        ShowTraceFailure(link_);
         if (!Record(result)) {
             code = ExitFailed;
             break;

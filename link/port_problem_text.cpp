@@ -1,5 +1,6 @@
 #include "link/port_problem_text.h"
 
+#include "common/printable_text.h"
 #include "platform/port_names.h"
 
 std::string PortProblemReason(const PortProblem& problem)
@@ -19,7 +20,7 @@ std::string PortProblemReason(const PortProblem& problem)
     case PortProblemKind::Held:
         if (problem.Holder.Pid == 0)
             return "порт занят другой программой.";
-        return "порт занят другой программой: " + (problem.Holder.Name.empty() ? "?" : problem.Holder.Name) +
+        return "порт занят другой программой: " + (problem.Holder.Name.empty() ? "?" : PrintableText(problem.Holder.Name)) +
                " (pid " + std::to_string(problem.Holder.Pid) + ").";
     case PortProblemKind::Failed: return "порт не открывается: " + problem.SystemText + ".";
     }

@@ -32,6 +32,14 @@ bool ShowOpenProblem(const TZr_RS_Base& link)
     return true;
 }
 
+void ShowTraceFailure(const TZr_RS_Base& link)
+{
+    if (!link.Trace)
+        return;
+    if (const auto failure = link.Trace->TakeFailure())
+        ShowError(*failure);
+}
+
 TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
     : TZrBaseInterface(menuParent, secondMenuParent), device_(CreateSerialDevice())
 {
