@@ -59,9 +59,20 @@ TEST_F(FrameTraceTest, TheSettingsTraceKeyTracesFramesEchoesTimeOutsRetriesAndPa
                             "<- 06 F4 01 00 00 05  Identify"));
 }
 
-} // namespace
+TEST_F(FrameTraceTest, ASettingsTraceThatNamesTheSettingsFileItselfIsRefused)
+{
+    const auto settings = folder / "armloader.ini";
+    const std::string text = "[RS232]\r\nPort=1\r\nTrace=" + settings.string() + "\r\n";
+    WriteFileBytes(settings, text);
+    MakeLink();
+    TIniFile ini(settings.string());
+    link->LoadSettings(ini);
 
-namespace {
+    EXPECT_FALSE(link->Trace);
+    EXPECT_EQ(ReadFileBytes(settings), text);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_THAT(messages.Texts()[0], ::testing::HasSubstr("Trace называет сам файл настроек"));
+}
 
 TEST_F(FrameTraceTest, OnlyARegularFileIsCreatedOrReplaced)
 {
