@@ -62,7 +62,7 @@ private:
     MessageBackend& next_;
 };
 
-std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::string& fileName)
+std::optional<FileStamp> StampOf(const std::string& fileName)
 {
     std::error_code sizeError, timeError;
     const auto path = SystemPath(fileName);
@@ -70,7 +70,7 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampO
     const auto time = std::filesystem::last_write_time(path, timeError);
     if (sizeError || timeError)
         return std::nullopt;
-    return std::pair{size, time};
+    return FileStamp{size, time};
 }
 
 std::string Hex16(uint16_t value)

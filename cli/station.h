@@ -13,6 +13,13 @@
 class AppendFile;
 class TZr_RS;
 
+// What tells that a file has changed: its size and the time it was last written.
+struct FileStamp {
+    std::uintmax_t Size = 0;
+    std::filesystem::file_time_type Time{};
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One board loaded through the link: how it ended, what the device said, the last message shown.
 struct BoardResult {
     DownloadOutcome Outcome = DownloadOutcome::Error;
@@ -46,6 +53,6 @@ private:
     int port_;
     std::optional<FirmwareImage> image_;
     std::string imageSha256_;
-    std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> imageStamp_;
+    std::optional<FileStamp> imageStamp_;
     AppendFile* log_;
 };
