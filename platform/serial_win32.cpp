@@ -35,7 +35,9 @@ bool PortGone(HANDLE handle, DWORD error)
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_GEN_FAILURE:
-    case ERROR_INVALID_HANDLE: return true;
+    case ERROR_INVALID_HANDLE:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY: return true;
     case ERROR_OPERATION_ABORTED: {
         DWORD errors = 0;
         COMSTAT status{};

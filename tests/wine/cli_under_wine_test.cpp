@@ -104,6 +104,25 @@ TEST_F(CliUnderWine, LogRowsGoInUnderTheLockAndALogThatIsTheImageIsRefused)
     EXPECT_EQ(ReadFileBytes(folder_ / "firmware.rom"), imageBytes);
 }
 
+// The adapter pulled out under the pages: the run ends at once as port lost, not after rounds of
+// time-outs.
+TEST_F(CliUnderWine, APortGoneUnderThePagesEndsTheRunAsPortLost)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(4, sim.SlavePath());
+    const auto log = folder_ / "boards.csv";
+    auto cli = prefix_.StartCli({"--port", "4", "--log", WinePrefix::WindowsPath(log), WriteRom(RomImage(16))});
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    sim.CloseMaster();
+    const ChildResult run = cli->Wait(RunLimit);
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Порт COM4"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("записанным не полностью"), std::string::npos) << run.Output;
+    EXPECT_NE(ReadFileBytes(log).find(",port-lost,"), std::string::npos) << ReadFileBytes(log);
+}
+
 TEST_F(CliUnderWine, FailedPageWriteStatusEndsWithItsMessage)
 {
     BootSim sim;
