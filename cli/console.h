@@ -7,7 +7,13 @@ bool StdoutIsTerminal();
 
 // Ctrl+C is counted, so that a download can end through its clean-up and the port is closed.
 // Once the count reaches the quitting count the program ends at once: normally the second Ctrl+C,
-// while pages are written the third (the second there abandons the writing).
+// once the bootloader has answered the third (the second there abandons the writing). A request
+// to end from outside (SIGTERM, SIGHUP; a console closed, a logoff or a shutdown on Windows)
+// counts as a Ctrl+C.
 void CatchInterrupt();
 int Interrupts();
-void GuardPageWrites(bool guarded);
+void GuardPageWrites(bool guarded);  // from the bootloader's answer to the end of the run
+
+// A reader of the output that has gone (| head) must not stop a download: writes to it fail and
+// are dropped instead of ending the program (SIGPIPE).
+void IgnoreLostReaders();

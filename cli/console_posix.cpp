@@ -7,14 +7,18 @@ namespace {
 volatile std::sig_atomic_t interrupts = 0;
 volatile std::sig_atomic_t quittingCount = 2;
 
-void OnInterrupt(int)
+// SIGTERM (a shutdown, systemd) and SIGHUP (the terminal closed) count as Ctrl+C: a board being
+// written is finished and logged before the program ends.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnInterrupt(int signal)
 {
     interrupts = interrupts + 1;
     if (interrupts < quittingCount)
         return;
-    // The default action, so that the shell sees the program ended by SIGINT.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    // The default action, so that the shell sees which signal ended the program.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 }  // namespace
 
@@ -25,7 +29,18 @@ void CatchInterrupt()
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : StopSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (const int signal : StopSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+void IgnoreLostReaders()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int Interrupts() { return interrupts; }

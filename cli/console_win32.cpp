@@ -11,10 +11,17 @@ std::atomic<int> quittingCount{2};
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnControl(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    const bool ending = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !ending)
         return FALSE;
     // At the quitting count it falls through to the default handler, which ends the process.
-    return ++interrupts < quittingCount ? TRUE : FALSE;
+    if (++interrupts >= quittingCount)
+        return FALSE;
+    // The system ends the process as soon as this returns from a close, logoff or shutdown: held
+    // here, the run finishes its board while the system's grace lasts, and its exit ends this thread.
+    if (ending)
+        Sleep(INFINITE);
+    return TRUE;
 }
 
 // The program's texts are UTF-8; the console shows them as such while the tool runs and gets its
@@ -46,6 +53,9 @@ bool StdoutIsTerminal()
 }
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
+
+// Windows has no SIGPIPE: a write to a pipe without a reader fails and the output is dropped.
+void IgnoreLostReaders() {}
 
 int Interrupts() { return interrupts.load(); }
 

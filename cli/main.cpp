@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
+#include "cli/file_roles.h"
 #include "cli/image_check.h"
 #include "cli/json_events.h"
 #include "cli/last_message.h"
@@ -29,6 +30,11 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     if (options.ListPorts) {
         PreparePort(options);
         return PrintPortList(json, options.Json) ? ExitFinished : ExitFailed;
+    }
+    // Before anything is opened for writing: one file in two roles would be destroyed.
+    if (const auto problem = SharedFileProblem(options)) {
+        ShowError(*problem);
+        return ExitUsage;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image;
@@ -73,6 +79,10 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
+    if (link.Trace) {
+        link.Trace->Flush();
+        ShowTraceFailure(link);
+    }
     return code;
 }
 
@@ -101,6 +111,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
 
 int main(int argc, char** argv)
 {
+    IgnoreLostReaders();
     CliOptions options;
     try {
         options = ParseCliOptions(argc, argv);

@@ -7,6 +7,7 @@
 #include "cli/image_check.h"
 #include "cli/last_message.h"
 #include "cli/mismatch_details.h"
+#include "common/clock.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -28,6 +29,11 @@
 namespace {
 // Pause between the Identify rounds that wait for the loaded board to go.
 constexpr uint32_t SilencePollPause = 300;
+// How often a station whose adapter has gone tries to open its port again.
+constexpr uint32_t AdapterPollMs = 1000;
+constexpr uint32_t InterruptPollMs = 50;
+// How long a changed image must keep its size and time before it is read again.
+constexpr uint32_t SteadyImageMs = 1000;
 
 int ExitCodeOf(DownloadOutcome outcome)
 {
@@ -38,12 +44,13 @@ int ExitCodeOf(DownloadOutcome outcome)
     case DownloadOutcome::Error:
     case DownloadOutcome::Mismatch:
     case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
+    case DownloadOutcome::NoFile:
+    case DownloadOutcome::PortLost: break;
     }
     return ExitFailed;
 }
 
-std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::string& fileName)
+std::optional<FileStamp> StampOf(const std::string& fileName)
 {
     std::error_code sizeError, timeError;
     const auto path = SystemPath(fileName);
@@ -51,7 +58,7 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampO
     const auto time = std::filesystem::last_write_time(path, timeError);
     if (sizeError || timeError)
         return std::nullopt;
-    return std::pair{size, time};
+    return FileStamp{size, time};
 }
 
 const char* OutcomeText(const BoardResult& result)
@@ -61,6 +68,7 @@ const char* OutcomeText(const BoardResult& result)
     case DownloadOutcome::Mismatch: return "не та прошивка";
     case DownloadOutcome::Cancelled: return "прервана";
     case DownloadOutcome::NoAnswer: return "нет ответа";
+    case DownloadOutcome::PortLost: return "порт пропал";
     case DownloadOutcome::Error:
     case DownloadOutcome::Refused:
     case DownloadOutcome::NoFile: break;
@@ -108,6 +116,7 @@ const char* OutcomeWord(const BoardResult& result)
     case DownloadOutcome::Mismatch: return "mismatch";
     case DownloadOutcome::Cancelled: return "cancelled";
     case DownloadOutcome::NoAnswer: return "no-answer";
+    case DownloadOutcome::PortLost: return "port-lost";
     case DownloadOutcome::Error:
     case DownloadOutcome::Refused:
     case DownloadOutcome::NoFile: break;
@@ -212,6 +221,7 @@ void Station::TellResult(const BoardResult& result)
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    ShowTraceFailure(link_);
     TellResult(result);
     if (!Record(result))
         return ExitFailed;
@@ -232,15 +242,52 @@ bool Station::WaitForNextBoard()
     return silent && Interrupts() == 0;
 }
 
+bool Station::WaitForAdapter()
+{
+    link_.SetActive(true);
+    if (!link_.PortOpen) {
+        std::cout << "Порт COM" << port_ << " (" << PortDevicePath(port_)
+                  << ") недоступен: жду, когда адаптер вернётся (Ctrl+C — закончить)." << std::endl;
+        while (!link_.PortOpen) {
+            for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
+                if (Interrupts() > 0)
+                    return false;
+                Sleep(InterruptPollMs);
+            }
+            link_.SetActive(true);
+        }
+        std::cout << "Порт COM" << port_ << " снова на месте." << std::endl;
+    }
+    link_.SetActive(false);
+    return true;
+}
+
 bool Station::ImageStillCurrent()
 {
-    const auto stamp = StampOf(options_.FileName);
+    auto stamp = StampOf(options_.FileName);
     if (stamp && stamp == imageStamp_)
         return true;
-    std::optional<FirmwareImage> image = CheckedImage(options_);
-    if (!image)
-        return false;
-    Take(std::move(*image));
+    // A copy in progress is never taken: the file is read once its size and time have held for a
+    // while, and again if they moved while it was read.
+    for (;;) {
+        for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
+            if (Interrupts() > 0)
+                return false;
+            Sleep(InterruptPollMs);
+        }
+        const auto held = StampOf(options_.FileName);
+        if (held != stamp) {
+            stamp = held;
+            continue;
+        }
+        std::optional<FirmwareImage> image = CheckedImage(options_);
+        if (!image)
+            return false;
+        if (StampOf(options_.FileName) != stamp)
+            continue;
+        Take(std::move(*image));
+        break;
+    }
     std::cout << WithFileName("Файл прошивки %s изменился и прочитан заново, SHA-256 ", options_.FileName)
               << imageSha256_ << "." << std::endl;
     return true;
@@ -250,10 +297,11 @@ int Station::RunLine()
 {
     Tally tally;
     int code = ExitFinished;
+    bool loaded = false;  // the last pass loaded a board, which has to leave before the next
     for (;;) {
         if (options_.Count && tally.Handled >= *options_.Count)
             break;
-        if (tally.Handled > 0 && (!WaitForNextBoard() || !ImageStillCurrent())) {
+        if (tally.Handled > 0 && ((loaded && !WaitForNextBoard()) || !WaitForAdapter() || !ImageStillCurrent())) {
             if (Interrupts() == 0)
                 code = ExitFailed;  // the image was refused
             break;
@@ -262,8 +310,13 @@ int Station::RunLine()
         // Ctrl+C before the bootloader answered: no board was there, the line just ends.
         if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
             break;
+        // The port gone before any bootloader answered is no board either: wait for the adapter.
+        loaded = tally.Handled == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
+        if (!loaded)
+            continue;
         tally.Count(result);
         std::cout << BoardLine(tally.Handled, result) << std::endl;
+        ShowTraceFailure(link_);
         TellResult(result);
         if (!Record(result)) {
             code = ExitFailed;

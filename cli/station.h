@@ -14,6 +14,13 @@
 class AppendFile;
 class TZr_RS;
 
+// What tells that a file has changed: its size and the time it was last written.
+struct FileStamp {
+    std::uintmax_t Size = 0;
+    std::filesystem::file_time_type Time{};
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One board loaded through the link: how it ended, what the device said, the last message shown.
 struct BoardResult {
     DownloadOutcome Outcome = DownloadOutcome::Error;
@@ -39,6 +46,9 @@ private:
     bool Record(const BoardResult& result);
     void TellResult(const BoardResult& result);
     bool WaitForNextBoard();
+    // Opens the port once; when it is gone, says so and tries about once a second until it opens
+    // again. False when Ctrl+C ended the wait.
+    bool WaitForAdapter();
     bool ImageStillCurrent();
     void Take(FirmwareImage image);
 
@@ -47,7 +57,7 @@ private:
     int port_;
     std::optional<FirmwareImage> image_;
     std::string imageSha256_;
-    std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> imageStamp_;
+    std::optional<FileStamp> imageStamp_;
     AppendFile* log_;
     BoardContext& board_;
     RunEvents& events_;

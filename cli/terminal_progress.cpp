@@ -12,6 +12,9 @@ constexpr int BarWidth = 30;
 const char* const WritingGoesOnMessage =
     "Ctrl+C: запись страниц продолжается, чтобы не оставить устройство записанным не полностью. "
     "Второе Ctrl+C прервёт её.";
+const char* const DownloadGoesOnMessage =
+    "Ctrl+C: загрузка продолжается, чтобы не оставить устройство стёртым или записанным не полностью. "
+    "Второе Ctrl+C прервёт её.";
 const char* const WritingAbandonedMessage =
     "Запись прервана: устройство записано не полностью. Загрузите прошивку снова.";
 
@@ -25,24 +28,40 @@ TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::functi
 TerminalProgress::~TerminalProgress()
 {
     EndLine();
-    if (gaugeVisible_)
+    if (guarded_)
         guardPages_(false);
 }
 
 bool TerminalProgress::Cancelled() const
 {
     const int interrupts = interrupts_();
-    if (!gaugeVisible_)
+    if (!guarded_)
         return interrupts > 0;
-    if (interrupts != interruptsTold_ && interruptsTold_ < 2) {
-        interruptsTold_ = interrupts;
-        EndLine();
-        out_ << (interrupts >= 2 ? WritingAbandonedMessage : WritingGoesOnMessage) << std::endl;
-        shown_ = -1;  // the bar starts again under the note
-        Draw();
-    }
+    TellInterrupts();
     return interrupts >= 2;
 }
+
+void TerminalProgress::TellInterrupts() const
+{
+    const int interrupts = interrupts_();
+    if (!guarded_ || interrupts == interruptsTold_ || interruptsTold_ >= 2)
+        return;
+    interruptsTold_ = interrupts;
+    EndLine();
+    const char* goesOn = gaugeVisible_ ? WritingGoesOnMessage : DownloadGoesOnMessage;
+    out_ << (interrupts >= 2 ? WritingAbandonedMessage : goesOn) << std::endl;
+    shown_ = -1;  // the bar starts again under the note
+    Draw();
+}
+
+void TerminalProgress::Guard()
+{
+    if (!guarded_)
+        guardPages_(true);
+    guarded_ = true;
+}
+
+void TerminalProgress::DeviceAnswered() { Guard(); }
 
 int TerminalProgress::LineEnder::Show(MessageKind kind, const std::string& text)
 {
@@ -52,6 +71,7 @@ int TerminalProgress::LineEnder::Show(MessageKind kind, const std::string& text)
 
 void TerminalProgress::SetLabel(const std::string& text)
 {
+    TellInterrupts();
     if (!text.empty())
         Note(text);
 }
@@ -68,8 +88,8 @@ void TerminalProgress::Note(const std::string& text)
 
 void TerminalProgress::ShowGauge(bool visible)
 {
-    if (visible != gaugeVisible_)
-        guardPages_(visible);
+    if (visible)
+        Guard();
     gaugeVisible_ = visible;
     if (!visible)
         EndLine();

@@ -13,9 +13,9 @@
 // redrawn in place on a terminal or as plain lines elsewhere. While it is up, message boxes go
 // through it so that they start on a line of their own.
 //
-// Ctrl+C (counted by interrupts) cancels while the bootloader is awaited. Once the gauge shows,
-// pages are being written and a device stopped there is left half-written: the first Ctrl+C only
-// says so and the writing goes on; the second abandons it. guardPages tells the console which
+// Ctrl+C (counted by interrupts) cancels while the bootloader is awaited. Once it has answered, a
+// device stopped is left erased or half-written: the first Ctrl+C only says so (at the next stage
+// or page) and the download goes on; the second abandons it. guardPages tells the console which
 // rule is in force.
 class TerminalProgress : public ProgressWindow {
 public:
@@ -28,6 +28,7 @@ public:
     void SetProgress(int percent) override;
     void ShowCancel(bool) override {}
     bool Cancelled() const override;
+    void DeviceAnswered() override;
     // The page count and the time at the line rate before the pages; pages done, speed and time
     // left on the bar; a summary line after the last page.
     void PlanPages(const PagePlan& plan) override;
@@ -46,6 +47,9 @@ private:
         MessageBackend& next_;
     };
 
+    void Guard();
+    // Answers Ctrl+C presses not yet answered while the guard holds.
+    void TellInterrupts() const;
     void Draw(bool force = false) const;
     double Elapsed() const;
     void EndLine() const;
@@ -55,6 +59,7 @@ private:
     std::function<int()> interrupts_;
     std::function<void(bool)> guardPages_;
     bool gaugeVisible_ = false;
+    bool guarded_ = false;
     mutable int interruptsTold_ = 0;  // Ctrl+C presses during the pages already answered
     int percent_ = 0;
     mutable int shown_ = -1;  // the percentage last drawn

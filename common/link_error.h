@@ -9,3 +9,10 @@ class LinkError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The port itself failed under the exchange (an adapter pulled out, a line hung up): no retry can
+// bring it back, so the exchange ends at once. The message names the port.
+class PortLostError : public LinkError {
+public:
+    using LinkError::LinkError;
+};

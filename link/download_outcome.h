@@ -16,6 +16,7 @@ enum class DownloadOutcome {
     Refused,    // another download runs on the link
     NoAnswer,   // the wait limit passed without an answer; no message
     NoFile,     // no file name given: nothing done, no message
+    PortLost,   // the port vanished after the bootloader answered; the message shown
 };
 
 // What a run learnt of the device and did to it, for front ends that keep a record of each one.

@@ -57,6 +57,7 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
     for (;;) {
         try {
             commands.Identify();
+            window.DeviceAnswered();
             return WaitResult::Answered;
         } catch (const LinkError&) {
             // An unanswered Identify is the normal state until the device is powered up.
@@ -156,6 +157,9 @@ DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
 {
     try {
         return steps();
+    } catch (const PortLostError& e) {
+        ShowError(e.what());
+        return DownloadOutcome::PortLost;
     } catch (const LinkError& e) {
         ShowError(e.what());
     } catch (const FirmwareFileError& e) {
@@ -168,6 +172,8 @@ void FinishIgnoringFailure(BootloaderCommands& commands)
 {
     try {
         commands.Finish();
+    } catch (const PortLostError&) {
+        throw;
     } catch (const LinkError&) {
         // The device may restart into the new firmware before it answers.
     }

@@ -55,7 +55,8 @@ private:
 
 enum class WaitResult { Answered, Cancelled, TimedOut };
 
-// Sends Identify until the bootloader answers. After each unanswered round pending messages are
+// Sends Identify until the bootloader answers. A port gone under a round is one more unanswered
+// round: an adapter powered from the device may leave with it. After each unanswered round pending messages are
 // processed; a cancelled window, or a limit (ms from the first round) that has run out, ends the
 // wait; otherwise betweenRounds runs and the next round follows. No limit means no end but cancel.
 WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
@@ -95,11 +96,11 @@ bool FileTest(const std::string& fileName);
 void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible);
 
 // Runs the steps that follow the bootloader's answer. A link or file error is shown while the window
-// is still up and ends them as DownloadOutcome::Error.
+// is still up and ends them as DownloadOutcome::Error; a port gone under them as PortLost.
 DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps);
 
 // Finish for the bootloaders that may restart into the new firmware before they answer: a failure
-// is no failure of the download.
+// is no failure of the download, unless the port itself is gone.
 void FinishIgnoringFailure(BootloaderCommands& commands);
 
 // How a wait that got no answer ends the download; nothing when the bootloader answered.

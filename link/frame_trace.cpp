@@ -1,11 +1,14 @@
 #include "link/frame_trace.h"
 
+#include "common/messages.h"
 #include "platform/file_names.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 // Written out once this much has gathered, so that a long download needs no more memory.
@@ -15,16 +18,25 @@ constexpr size_t FlushSize = 64 * 1024;
 std::shared_ptr<FrameTrace> FrameTrace::Open(const std::string& fileName)
 {
     if (fileName == "-")
-        return std::make_shared<FrameTrace>(std::cerr);
+        return std::make_shared<FrameTrace>(std::cerr, "-");
+    std::error_code error;
+    const auto status = std::filesystem::status(SystemPath(fileName), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw std::runtime_error(
+            WithFileName("Файл трассировки %s — не обычный файл (канал, устройство или папка): не пишу в него.",
+                         fileName));
     auto file = std::make_unique<std::ofstream>(SystemPath(fileName), std::ios::binary | std::ios::trunc);
     if (!*file)
-        throw std::runtime_error("Не могу создать файл трассировки " + fileName + ".");
-    return std::shared_ptr<FrameTrace>(new FrameTrace(std::move(file)));
+        throw std::runtime_error(WithFileName("Не могу создать файл трассировки %s.", fileName));
+    return std::shared_ptr<FrameTrace>(new FrameTrace(std::move(file), fileName));
 }
 
-FrameTrace::FrameTrace(std::ostream& out) : out_(out) {}
+FrameTrace::FrameTrace(std::ostream& out, std::string name) : out_(out), name_(std::move(name)) {}
 
-FrameTrace::FrameTrace(std::unique_ptr<std::ostream> owned) : owned_(std::move(owned)), out_(*owned_) {}
+FrameTrace::FrameTrace(std::unique_ptr<std::ostream> owned, std::string name)
+    : owned_(std::move(owned)), out_(*owned_), name_(std::move(name))
+{
+}
 
 FrameTrace::~FrameTrace() { Flush(); }
 
@@ -66,6 +78,17 @@ void FrameTrace::Flush()
 {
     if (pending_.empty())
         return;
-    out_ << pending_ << std::flush;
+    if (!failed_)
+        out_ << pending_ << std::flush;
     pending_.clear();
+    if (out_ || failed_)
+        return;
+    failed_ = true;
+    const std::string output = name_ == "-" ? "в поток ошибок" : WithFileName("в файл %s", name_);
+    failure_ = "Не могу писать трассировку " + output + "; дальше она не пишется.";
+}
+
+std::optional<std::string> FrameTrace::TakeFailure()
+{
+    return std::exchange(failure_, std::nullopt);
 }

@@ -9,6 +9,8 @@
 namespace {
 // This bootloader never receives the image's second page.
 constexpr uint32_t KeptPage = 1;
+// Pause between Identify rounds, after the port has been opened anew.
+constexpr uint32_t ReopenPause = 300;
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
@@ -35,7 +37,9 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, const Downlo
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader241);
     commands.Report = options.Report;
-    if (const auto ended = UnansweredOutcome(WaitForBootloader(commands, window, {}, options.WaitLimitMs)))
+    const WaitResult wait =
+        WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
+    if (const auto ended = UnansweredOutcome(wait))
         return *ended;
 
     return ShowingFailures([&] {

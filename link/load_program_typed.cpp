@@ -15,6 +15,8 @@ const char* const ImageTooLongMessage = "Что-то длинновата про
 const char* const ErasingLabel = "Очистка устройства...";
 // The bootloader is busy with its flash for a while after it has acknowledged the erase.
 constexpr uint32_t AfterErasePause = 1000;
+// Pause between Identify rounds, after the port has been opened anew.
+constexpr uint32_t ReopenPause = 300;
 
 DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
                          uint16_t expectedType, const DownloadOptions& options)
@@ -44,7 +46,9 @@ DownloadOutcome Download(TZr_RS& link, const std::string& fileName, bool checkTy
     ProgressWindow& window = scope.Window();
     BootloaderCommands commands(link, Bootloader240);
     commands.Report = options.Report;
-    if (const auto ended = UnansweredOutcome(WaitForBootloader(commands, window, {}, options.WaitLimitMs)))
+    const WaitResult wait =
+        WaitForBootloader(commands, window, ReopenAndPause(link, ReopenPause), options.WaitLimitMs);
+    if (const auto ended = UnansweredOutcome(wait))
         return *ended;
 
     return ShowingFailures([&] {

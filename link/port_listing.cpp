@@ -1,5 +1,6 @@
 #include "link/port_listing.h"
 
+#include "common/printable_text.h"
 #include "link/port_problem_text.h"
 #include "platform/port_holder.h"
 #include "platform/port_names.h"
@@ -61,18 +62,20 @@ std::string PortDescriptionText(const PortInfo& info)
     }
     if (!info.Driver.empty())
         Append(text, "драйвер " + info.Driver);
-    return text;
+    // Descriptor strings are the device's own: a device may put anything there.
+    return PrintableText(text);
 }
 
 std::string ListedPortText(const ListedPort& port)
 {
     const std::string description =
         port.NotSerial ? PortProblemReason({PortProblemKind::NotSerial}) : PortDescriptionText(port.Info);
-    std::string text = "COM" + std::to_string(port.Number) + "\t" + port.Path + "\t" + description;
+    std::string text = "COM" + std::to_string(port.Number) + "\t" + PrintableText(port.Path) + "\t" + description;
     if (port.Holder)
-        text += "\tзанят: " + (port.Holder->Name.empty() ? std::string("?") : port.Holder->Name) + " (pid " +
-                std::to_string(port.Holder->Pid) + ")";
+        text += "\tзанят: " + (port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)) +
+                " (pid " + std::to_string(port.Holder->Pid) + ")";
+    // The stable names carry the device's serial number and product.
     for (const std::string& name : port.Info.StableNames)
-        text += "\n\t" + name;
+        text += "\n\t" + PrintableText(name);
     return text;
 }

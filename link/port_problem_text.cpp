@@ -1,12 +1,13 @@
 #include "link/port_problem_text.h"
 
+#include "common/printable_text.h"
 #include "platform/port_names.h"
 
 namespace {
 // "minicom (pid 4242)"
 std::string HolderText(const PortHolder& holder)
 {
-    return (holder.Name.empty() ? "?" : holder.Name) + " (pid " + std::to_string(holder.Pid) + ")";
+    return (holder.Name.empty() ? "?" : PrintableText(holder.Name)) + " (pid " + std::to_string(holder.Pid) + ")";
 }
 } // namespace
 

@@ -24,6 +24,8 @@ public:
     virtual void SetProgress(int percent) = 0;  // clamped to 0..100
     virtual void ShowCancel(bool visible) = 0;
     virtual bool Cancelled() const = 0;
+    // The bootloader has answered: from here on a stop may leave the device erased or half-written.
+    virtual void DeviceAnswered() {}
     // Counts and times, for the windows that show them.
     virtual void PlanPages(const PagePlan&) {}
     virtual void PagesDone(uint32_t) {}

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/save_flags.h"
 #include "link/port_problem_text.h"
+#include "platform/file_identity.h"
 #include "platform/ini_file.h"
 
 #include <stdexcept>
@@ -30,6 +31,14 @@ bool ShowOpenProblem(const TZr_RS_Base& link)
         return false;
     ShowError(PortProblemText(link.PortNumber, link.OpenProblem));
     return true;
+}
+
+void ShowTraceFailure(const TZr_RS_Base& link)
+{
+    if (!link.Trace)
+        return;
+    if (const auto failure = link.Trace->TakeFailure())
+        ShowError(*failure);
 }
 
 TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
@@ -193,7 +202,13 @@ void TZr_RS_Base::LoadSettings(TIniFile& ini)
 {
     TZrBaseInterface::LoadSettings(ini);
     // Off unless asked for: a trace for support, written by the window program as by the tool.
-    if (const std::string trace = ini.ReadString(SectionName, "Trace", ""); !trace.empty() && !Trace) {
+    const std::string trace = ini.ReadString(SectionName, "Trace", "");
+    // Replaced by the trace, the settings would be lost at the first frame.
+    const bool namesSettings = !trace.empty() && IdentityOf(trace) && IdentityOf(trace) == IdentityOf(ini.FileName());
+    if (namesSettings)
+        ShowError(WithFileName("[" + SectionName + "] Trace называет сам файл настроек %s: трассировка не пишется.",
+                               ini.FileName()));
+    if (!trace.empty() && !Trace && !namesSettings) {
         try {
             Trace = FrameTrace::Open(trace);
         } catch (const std::runtime_error& e) {

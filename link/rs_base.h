@@ -80,5 +80,7 @@ extern const char* const NoFreePortMessage;
 std::string NoFreePortText(const TZr_RS_Base& link);
 // When the last OpenPort failed, shows why and returns true.
 bool ShowOpenProblem(const TZr_RS_Base& link);
+// Shows the trace's first failed write, once; called after a download, never inside one.
+void ShowTraceFailure(const TZr_RS_Base& link);
 // Shown when the port does not run at a rate asked of it.
 extern const char* const RateRefusedMessage;

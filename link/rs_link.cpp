@@ -16,6 +16,7 @@ const char* const DeviceBusyMessage =
 const char* const OneDeviceQuestion =
     "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
 const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. Ответ длиннее 2048 байт.";
+const char* const WriteStalledMessage = "RS232. Порт не принимает данные.";
 
 namespace {
 constexpr int TransactAttempts = 3;
@@ -78,6 +79,8 @@ void TZr_RS::Transact()
         try {
             Exchange();
             break;
+        } catch (const PortLostError&) {
+            throw;
         } catch (const LinkError& e) {
             if (attempt == TransactAttempts)
                 throw;

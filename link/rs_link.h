@@ -45,6 +45,9 @@ public:
     void TransactOnce() override;
     void SendCommand(uint8_t address, uint8_t command) override;
     int32_t QueryDevice() override;
+    // The port failed under the exchange: closes it (so that a replugged adapter can take its
+    // name again) and throws PortLostError.
+    [[noreturn]] void LosePort();
 
     // Library download procedures for the 240, 241 and 252 bootloaders.
     void LoadProgramTyped(const std::string& fileName, bool checkType, double clockHz,
@@ -73,3 +76,7 @@ extern const char* const DeviceBusyMessage;
 extern const char* const OneDeviceQuestion;
 // A two-byte length field that says more than the reply area holds.
 extern const char* const ReplyTooLongMessage;
+// A write that the port did not take within its time: the line is stalled, not gone.
+extern const char* const WriteStalledMessage;
+// Port n vanished under an exchange; the device may be left half-written.
+std::string PortLostText(int port);

@@ -6,6 +6,7 @@
 #include "common/sys.h"
 #include "link/bootloader_commands.h"
 #include "link/line_time.h"
+#include "platform/port_names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,31 +15,26 @@
 #include <string>
 
 namespace {
-// The port as the waits of the transport use it: at most one byte a poll.
+// The port as the waits of the transport use it: at most one byte a poll. A failed read is the
+// port gone, which ends the exchange at once.
 class BytePoller {
 public:
-    explicit BytePoller(SerialDevice& port) : port_(port) {}
+    explicit BytePoller(TZr_RS& link) : link_(link), port_(link.Device()) {}
 
     bool Read(uint8_t& at)
     {
         const long n = port_.Read(&at, 1);
-        failed_ = n < 0;
+        if (n < 0)
+            link_.LosePort();
         return n == 1;
     }
 
-    // Blocks until a byte may be there, at most 1 ms. A failed port (vanished, closed) answers
-    // at once, so it sleeps instead and the wait never spins.
-    void Idle()
-    {
-        if (failed_)
-            Sleep(1);
-        else
-            port_.WaitReadable(1);
-    }
+    // Blocks until a byte may be there, at most 1 ms.
+    void Idle() { port_.WaitReadable(1); }
 
 private:
+    TZr_RS& link_;
     SerialDevice& port_;
-    bool failed_ = false;
 };
 
 // Waits for one byte; a byte read at the first poll past the limit is still taken.
@@ -86,6 +82,19 @@ private:
 };
 } // namespace
 
+std::string PortLostText(int port)
+{
+    return "Порт COM" + std::to_string(port) + " (" + PortDevicePath(port) +
+           ") пропал: адаптер отключён или линия оборвана. Устройство может остаться записанным не полностью.";
+}
+
+void TZr_RS::LosePort()
+{
+    TraceEvent("port lost");
+    ClosePort();
+    throw PortLostError(PortLostText(PortNumber));
+}
+
 const char* TZr_RS::RequestName() const
 {
     const int command = (LongLength ? 2 : 1) + 1 + (ShortHeader ? 0 : 2);
@@ -106,7 +115,11 @@ void TZr_RS::SendRequest()
     SerialDevice& port = Device();
     port.PurgeInput();
     port.PurgeOutput();
-    port.Write(Buffer, static_cast<size_t>(count));
+    const long written = port.Write(Buffer, static_cast<size_t>(count));
+    if (written < 0)
+        LosePort();
+    if (written != count)
+        throw LinkError(WriteStalledMessage);
     sentAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
@@ -117,6 +130,9 @@ void TZr_RS::SendRequest()
         try {
             ReceiveReply();
             sentAt_ = std::chrono::steady_clock::now();
+        } catch (const PortLostError&) {
+            readingEcho_ = false;
+            throw;
         } catch (const LinkError&) {
             // A lost echo proves nothing: the reply that follows decides.
         }
@@ -126,7 +142,7 @@ void TZr_RS::SendRequest()
 
 void TZr_RS::ReceiveReply()
 {
-    BytePoller port(Device());
+    BytePoller port(*this);
     uint8_t* reply = Reply();
     const auto direction = readingEcho_ ? FrameTrace::Direction::Echo : FrameTrace::Direction::Received;
     int received = 0;

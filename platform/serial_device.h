@@ -41,10 +41,11 @@ public:
     virtual void PurgeInput() = 0;
     virtual void PurgeOutput() = 0;
 
-    // Writes the whole block; returns the bytes written or -1.
+    // Writes the whole block; returns the bytes written, fewer when the line took no more within
+    // its time, or -1 when the port is gone (closed, unplugged, hung up).
     virtual long Write(const uint8_t* data, size_t count) = 0;
-    // Returns at once with what has arrived, at most max bytes: 0 when nothing, -1 on failure
-    // (the port vanished).
+    // Returns at once with what has arrived, at most max bytes: 0 when nothing, -1 when the port
+    // is gone (closed, unplugged, hung up).
     virtual long Read(uint8_t* data, size_t max) = 0;
     // Blocks until a byte can be read or ms have passed; false on time-out or failure.
     virtual bool WaitReadable(uint32_t ms) = 0;

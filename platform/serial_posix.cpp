@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -211,6 +212,19 @@ bool PollFor(int fd, short events, uint32_t ms)
     }
 }
 
+// Waits up to ms for room in the output queue: nothing when the line hung up or the descriptor
+// went bad, false on time-out.
+std::optional<bool> PollWritable(int fd, uint32_t ms)
+{
+    pollfd entry{fd, POLLOUT, 0};
+    int ready;
+    while ((ready = poll(&entry, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)))) < 0 && errno == EINTR) {
+    }
+    if (ready < 0 || (entry.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return std::nullopt;
+    return ready > 0;
+}
+
 // A full output queue must move within the time its bytes take at the line rate.
 uint32_t DrainLimitMs(int fd)
 {
@@ -326,10 +340,14 @@ public:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-            if (full && PollFor(fd_, POLLOUT, DrainLimitMs(fd_)))
-                continue;
-            return -1;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return -1;  // EIO, ENXIO, ENODEV: the device is gone
+            // A full queue that does not drain in time is a stalled line, told by the short count.
+            const std::optional<bool> drained = PollWritable(fd_, DrainLimitMs(fd_));
+            if (!drained)
+                return -1;
+            if (!*drained)
+                break;
         }
         return static_cast<long>(done);
     }

@@ -24,6 +24,30 @@ std::string SystemMessage(DWORD error)
     return message;
 }
 
+// Whether a failed read or write means the port is gone (an adapter pulled out). With abort on
+// error off, an aborted call comes from a purge or from the device leaving; a port that still
+// reports its state is there.
+bool PortGone(HANDLE handle, DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY: return true;
+    case ERROR_OPERATION_ABORTED: {
+        DWORD errors = 0;
+        COMSTAT status{};
+        return !ClearCommError(handle, &errors, &status);
+    }
+    default: return false;
+    }
+}
+
 // A COM port that someone holds answers "access denied": the system names no holder.
 PortProblem OpenProblem(DWORD error)
 {
@@ -199,8 +223,14 @@ public:
         while (done < count) {
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, MAXDWORD));
             DWORD written = 0;
-            if (!WriteFile(handle_, data + done, chunk, &written, nullptr) || written == 0)
-                return -1;
+            if (!WriteFile(handle_, data + done, chunk, &written, nullptr)) {
+                if (PortGone(handle_, GetLastError()))
+                    return -1;
+                break;
+            }
+            // Nothing taken within the write time-out: a stalled line, told by the short count.
+            if (written == 0)
+                break;
             done += written;
         }
         return static_cast<long>(done);
@@ -213,7 +243,7 @@ public:
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<size_t>(max, MAXDWORD));
         if (!ReadFile(handle_, data, wanted, &got, nullptr))
-            return -1;  // the port vanished (an adapter pulled out)
+            return PortGone(handle_, GetLastError()) ? -1 : 0;
         return static_cast<long>(got);
     }
 

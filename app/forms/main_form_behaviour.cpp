@@ -8,6 +8,7 @@
 #include "link/access_gate.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
+#include "platform/file_identity.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
 
@@ -52,6 +53,9 @@ void MainFormBehaviour::FirstShow()
 
 void MainFormBehaviour::FormShow()
 {
+    // The program ends at once: no trace is started and no port opened under the running copy.
+    if (SecondInstance())
+        return;
     try {
         EnterExeDir();
         view_.UseFullStop();
@@ -133,11 +137,20 @@ void MainFormBehaviour::bLoadProgClick()
 {
     if (!linkReady_ || DownloadRunning())
         return;
+    // The trace would be read as the image, and the image overwritten by the trace.
+    const auto& trace = LinkDevice->Trace;
+    if (trace && trace->Name() != "-" && IdentityOf(trace->Name()) &&
+        IdentityOf(trace->Name()) == IdentityOf(FirmwareFileName)) {
+        ShowError(WithFileName("Файл прошивки %s — это файл трассировки ([RS232] Trace): загрузка не начата.",
+                               FirmwareFileName));
+        return;
+    }
     try {
         DownloadFirmware(*LinkDevice, FirmwareFileName);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
+    ShowTraceFailure(*LinkDevice);
 }
 
 void MainFormBehaviour::CentreOnScreen()

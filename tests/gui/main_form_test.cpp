@@ -300,10 +300,13 @@ TEST_F(MainFormTest, CommandsAndClosingAreRefusedWhileADownloadRuns)
 
 TEST_F(MainFormTest, SecondInstanceEndsWithoutWritingSettings)
 {
-    const std::string stored = " \r\n[RS232]\r\nPort=5\r\n[Common]\r\nFN=/srv/a.rom\r\n";
+    const auto trace = folder / "trace.txt";
+    const std::string stored =
+        " \r\n[RS232]\r\nPort=5\r\nTrace=" + trace.string() + "\r\n[Common]\r\nFN=/srv/a.rom\r\n";
     for (const bool otherRunning : {true, false}) {
         SCOPED_TRACE(otherRunning ? "another instance holds the lock" : "alone");
         WriteFileBytes(settings, stored);
+        std::filesystem::remove(trace);
         auto other =
             otherRunning ? std::make_unique<TJustOne>("armloader", (folder / "locks").string()) : nullptr;
         // Alone, the program runs until its window is closed.
@@ -314,7 +317,9 @@ TEST_F(MainFormTest, SecondInstanceEndsWithoutWritingSettings)
                         form->close();
             });
         EXPECT_EQ(RunMainForm(Options()), 0);
-        EXPECT_NE(LinkDevice, nullptr); // FormShow ran either way
+        // Refused by the guard, the program starts no link: no port opened, no trace begun.
+        EXPECT_EQ(LinkDevice != nullptr, !otherRunning);
+        EXPECT_EQ(std::filesystem::exists(trace), !otherRunning);
         EXPECT_EQ(ReadFileBytes(settings) == stored, otherRunning);
         EXPECT_TRUE(messages.Messages.empty());
         EndRun();

@@ -1,5 +1,6 @@
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
+#include "link/rs_link.h"
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
 #include "tests/support/open_watch.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -53,7 +55,9 @@ struct CliResult {
 // armloader-cli (or a link to it) as a child process, its output caught in files of the folder.
 class CliProcess {
 public:
-    CliProcess(const fs::path& program, const std::vector<std::string>& args, const TempFolder& folder)
+    // outFd, errFd: a descriptor for the child's standard output or error in place of its file.
+    CliProcess(const fs::path& program, const std::vector<std::string>& args, const TempFolder& folder,
+               int outFd = -1, int errFd = -1)
         : out_(folder / "out.txt"), err_(folder / "err.txt")
     {
         // Everything the child needs is made before fork: bootsim's thread runs in this process.
@@ -70,7 +74,8 @@ public:
             const int in = open("/dev/null", O_RDONLY);
             const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(outFd >= 0 ? outFd : o, 1) < 0 ||
+                dup2(errFd >= 0 ? errFd : e, 2) < 0)
                 _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
@@ -91,6 +96,7 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Interrupt() const { kill(pid_, SIGINT); }
+    void Signal(int signal) const { kill(pid_, signal); }
 
     // Waits until the program has printed the text on its standard output.
     bool WaitForOutput(const std::string& text) const
@@ -1131,6 +1137,165 @@ TEST_F(CliTest, InfoAndThePortListAsJson)
     ASSERT_EQ(ports.count(7), 1u);
     EXPECT_EQ(ports[7]["holder"]["pid"], getpid());
     EXPECT_TRUE(ports[7]["holder"]["name"].is_string());
+}
+
+TEST_F(CliTest, FilesNamedTwiceAreRefusedWithExitTwoAndNothingWritten)
+{
+    const std::string image = WriteImage(MakeImage(2048));
+    const std::string imageBytes = ReadFileBytes(image);
+    const std::string log = (folder / "boards.csv").string();
+    WriteFileBytes(log, "time\r\nkept\r\n");
+    fs::create_symlink(image, folder / "link.rom");
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Options;
+    } cases[] = {
+        {"trace over the log", {"--trace", log, "--log", log, image}, "--trace и --log"},
+        {"trace over the image", {"--trace", image, image}, "--trace и файл прошивки"},
+        {"log into the image through a link", {"--log", (folder / "link.rom").string(), image},
+         "--log и файл прошивки"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = {"--device", sim.SlavePath()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_THAT(r.Err, HasSubstr(std::string(c.Options) + " называют один и тот же файл"));
+        EXPECT_EQ(ReadFileBytes(image), imageBytes);
+        EXPECT_EQ(ReadFileBytes(log), "time\r\nkept\r\n");
+    }
+    EXPECT_TRUE(sim.Log().Frames().empty());
+}
+
+TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
+{
+    const std::string log = (folder / "line.csv").string();
+    const fs::path trace = folder / "trace.txt";
+    CliProcess cli(ARMLOADER_CLI,
+                   {"--device", sim.SlavePath(), "--log", log, "--trace", trace.string(), WriteImage(MakeImage(8 * 2048))},
+                   folder);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    const std::string path = sim.SlavePath();
+    sim.CloseMaster();
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("Порт COM1 (" + path + ") пропал"));
+    EXPECT_THAT(r.Err, HasSubstr("Устройство может остаться записанным не полностью."));
+    // The loss ended the exchange: no reply wait ran out and no retry round followed.
+    EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr("retry")));
+    EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr(NoLinkMessage)));
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), 12u);
+    EXPECT_EQ(rows[1][9], "port-lost");
+}
+
+TEST_F(CliTest, AnAdapterPulledAndPluggedBackBetweenBoardsIsNoBoardAndTheLineGoesOn)
+{
+    const fs::path port = folder / "ttyUSB0";
+    fs::create_symlink(sim.SlavePath(), port);
+    const std::string log = (folder / "line.csv").string();
+    const Bytes image = MakeImage(2048);
+    CliProcess cli(ARMLOADER_CLI,
+                   {"--device", port.string(), "--repeat", "--count", "2", "--log", log, WriteImage(image)}, folder);
+    ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
+    sim.CloseMaster();
+    fs::remove(port);
+    const std::string waiting = "недоступен: жду, когда адаптер вернётся";
+    ASSERT_TRUE(cli.WaitForOutput(waiting));
+    BootSim replugged;
+    fs::create_symlink(replugged.SlavePath(), port);
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    size_t told = 0;
+    for (size_t at = r.Out.find(waiting); at != std::string::npos; at = r.Out.find(waiting, at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u);
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Итог: плат 2, окончено 2,"));
+    EXPECT_EQ(replugged.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][9], "finished");
+    EXPECT_EQ(rows[2][9], "finished");
+}
+
+TEST_F(CliTest, SigtermAndSighupDuringThePagesFinishTheBoardAndLogItFirst)
+{
+    const Bytes image = MakeImage(8 * 2048);
+    const std::string path = WriteImage(image);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        sim.SwapBoard(0ms);  // an empty flash
+        sim.Log().Clear();
+        const fs::path log = folder / (std::to_string(signal) + ".csv");
+        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder);
+        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+        cli.Signal(signal);
+        const CliResult r = cli.Wait();
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr("Ctrl+C: запись страниц продолжается"));
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(sim.FlashPage(BaseAddress + 2048 * k),
+                      Bytes(image.begin() + 2048 * k, image.begin() + 2048 * (k + 1)));
+        const auto rows = CsvRows(ReadFileBytes(log));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][9], "finished");
+    }
+}
+
+TEST_F(CliTest, AReaderThatHasGoneNeverStopsTheDownload)
+{
+    const Bytes image = MakeImage(2 * 2048);
+    const std::string path = WriteImage(image);
+    for (const bool traceOnStderr : {false, true}) {
+        SCOPED_TRACE(traceOnStderr ? "--trace - into a closed pipe" : "output into a closed pipe");
+        sim.SwapBoard(0ms);
+        sim.Log().Clear();
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        close(pipeEnds[0]);  // the reader is gone before the first byte
+        std::vector<std::string> args = {"--device", sim.SlavePath(), path};
+        if (traceOnStderr)
+            args.insert(args.begin(), {"--trace", "-"});
+        CliProcess cli(ARMLOADER_CLI, args, folder, traceOnStderr ? -1 : pipeEnds[1],
+                       traceOnStderr ? pipeEnds[1] : -1);
+        close(pipeEnds[1]);
+        const CliResult r = cli.Wait();
+
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
+        EXPECT_EQ(sim.Log().Count(cmdFinish), 1u);
+    }
+}
+
+TEST_F(CliTest, ALogRenamedBetweenBoardsGoesOnInANewFileAtItsName)
+{
+    sim.SwapBoardAfterFinish(BoardSwap);
+    const fs::path log = folder / "line.csv";
+    CliProcess cli(ARMLOADER_CLI,
+                   {"--device", sim.SlavePath(), "--repeat", "--count", "2", "--log", log.string(),
+                    WriteImage(MakeImage(2048))},
+                   folder);
+    // Printed once the first board's row is written.
+    ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
+    fs::rename(log, folder / "line.csv.1");
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const auto rotated = CsvRows(ReadFileBytes(folder / "line.csv.1"));
+    const auto current = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rotated.size(), 2u);
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(rotated[0][0], "time");
+    EXPECT_EQ(current[0][0], "time");
+    EXPECT_EQ(current[1][9], "finished");
 }
 
 }  // namespace

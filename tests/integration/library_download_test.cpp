@@ -474,6 +474,34 @@ TEST_F(LibraryDownloadTest, AChecked252DeviceThatNeverAnswersIsPolledUntilCancel
     ExpectCleanedUp();
 }
 
+// An adapter may lose the device while it is powered off: 240 and 241 open the port anew after
+// each unanswered round, as 244 and 252 do.
+TEST_F(LibraryDownloadTest, TheTypedAndKeepHeadWaitsOpenThePortAnewAfterEachUnansweredRound)
+{
+    const std::string file = WriteFile(MakeBody(4 * 1536));
+    const struct {
+        const char* Name;
+        std::function<DownloadOutcome()> Run;
+    } cases[] = {
+        {"240", [&] { return Typed(file); }},
+        {"241", [&] { return KeepHead(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        link->SetActive(false);
+        opens = 0;
+        sim->SetSilent(true);
+        progress.CancelAtPoll = 3;
+
+        EXPECT_EQ(c.Run(), DownloadOutcome::Cancelled);
+
+        // Opened at the start and anew after each of the two unanswered rounds before the cancel.
+        EXPECT_EQ(opens, 3);
+        EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
+        NextCase();
+    }
+}
+
 TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
 {
     const std::string typedFile = WriteFile(MakeBody(2 * 256), "typed.rom");

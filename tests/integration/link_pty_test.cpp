@@ -115,7 +115,7 @@ TEST_F(LinkPtyTest, AnOpenPortIsOursAloneUntilAScanReleasesIt)
     EXPECT_TRUE(CreateSystemSerialDevice()->Open(2));
 }
 
-TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeFailsLikeASilentDevice)
+TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeEndsItAtOnceAsPortLost)
 {
     OpenSimPort();
     sim.SetSilent(true); // the request is echoed, then nothing comes
@@ -137,13 +137,13 @@ TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeFailsLikeASilentDevice)
     try {
         link->SendCommand(244, 1);
         ADD_FAILURE() << "the exchange succeeded";
-    } catch (const LinkError& e) {
-        EXPECT_STREQ(e.what(), NoLinkMessage);
+    } catch (const PortLostError& e) {
+        EXPECT_EQ(e.what(), PortLostText(SimPort));
     }
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(link->PortOpen);
-    // The pause, the three reply waits of 102 + 1 ms and the two retry pauses at the least.
-    EXPECT_GE(clock.Now, 2u + 3 * 103 + 2 * 50);
+    EXPECT_FALSE(link->PortOpen);
+    // No reply wait ran out and no retry round followed: the loss ended the exchange.
+    EXPECT_LT(clock.Now, 102u);
 }
 
 } // namespace

@@ -446,14 +446,16 @@ TEST_F(SerialPosixTest, VanishedPortFailsAtOnce)
     EXPECT_EQ(device->Write(&byte, 1), -1);
 }
 
-TEST_F(SerialPosixTest, WriteGivesUpWhenTheLineStopsDraining)
+TEST_F(SerialPosixTest, WriteGivesUpWhenTheLineStopsDrainingWithAShortCountNotAsGone)
 {
     ASSERT_TRUE(device->Open(Port));
     // A fast line keeps the allowance for draining short.
     ASSERT_TRUE(device->SetLine({3000000, 8, 0, 0}));
     // The other end never reads, so the queues fill up and stay full.
     const std::vector<uint8_t> block(1 << 20, 0x55);
-    EXPECT_EQ(device->Write(block.data(), block.size()), -1);
+    const long written = device->Write(block.data(), block.size());
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, static_cast<long>(block.size()));
 }
 
 TEST_F(SerialPosixTest, ClosedDeviceRefusesEverythingQuietly)

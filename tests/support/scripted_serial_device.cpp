@@ -120,6 +120,11 @@ long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
 {
     if (!Usable())
         return -1;
+    if (line_.StalledWrites > 0) {
+        --line_.StalledWrites;
+        line_.Events.push_back("write stalled");
+        return 0;
+    }
     const uint32_t now = line_.Clock.Now;
     line_.Writes.emplace_back(data, data + count);
     line_.Events.push_back("write " + std::to_string(count));

@@ -36,6 +36,7 @@ public:
     std::set<int> TakenByOthers;    // exist, but another program holds them
     bool Echo = false;              // the line returns every written byte at once, before any reply
     bool Vanished = false;          // the open port is gone: reads fail, waits return at once
+    int StalledWrites = 0;          // writes that the line takes nothing of, as a stalled line
     std::deque<Response> Responses; // each write takes the next one
     // The rate a port keeps when asked for one; the default takes every rate.
     std::function<uint32_t(uint32_t asked, uint32_t current)> RatePolicy;

@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <sstream>
+
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 
@@ -53,6 +57,56 @@ TEST_F(FrameTraceTest, TheSettingsTraceKeyTracesFramesEchoesTimeOutsRetriesAndPa
                             "-- " + std::string(NoLinkMessage), "-- retry 2 after: " + std::string(NoLinkMessage),
                             "-- pause 50 ms", "-> 06 F4 01 00 01 04  Identify", "<- 06 F4 01 00 01 04  Identify echo",
                             "<- 06 F4 01 00 00 05  Identify"));
+}
+
+TEST_F(FrameTraceTest, ASettingsTraceThatNamesTheSettingsFileItselfIsRefused)
+{
+    const auto settings = folder / "armloader.ini";
+    const std::string text = "[RS232]\r\nPort=1\r\nTrace=" + settings.string() + "\r\n";
+    WriteFileBytes(settings, text);
+    MakeLink();
+    TIniFile ini(settings.string());
+    link->LoadSettings(ini);
+
+    EXPECT_FALSE(link->Trace);
+    EXPECT_EQ(ReadFileBytes(settings), text);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_THAT(messages.Texts()[0], ::testing::HasSubstr("Trace называет сам файл настроек"));
+}
+
+TEST_F(FrameTraceTest, OnlyARegularFileIsCreatedOrReplaced)
+{
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const auto& path : {folder.Path(), folder / "fifo"}) {
+        try {
+            FrameTrace::Open(path.string());
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(path.string()));
+        }
+    }
+    WriteFileBytes(folder / "old.txt", "old");
+    FrameTrace::Open((folder / "old.txt").string())->Event("new");
+    EXPECT_THAT(ReadFileBytes(folder / "old.txt"), MatchesRegex(" *[0-9.]+ -- new\n"));
+}
+
+TEST_F(FrameTraceTest, AFailedWriteIsToldOnceAndTheTraceDroppedAfterIt)
+{
+    std::ostringstream good;
+    FrameTrace kept(good, "good.txt");
+    kept.Event("a");
+    EXPECT_FALSE(kept.TakeFailure());
+
+    std::ostringstream bad;
+    bad.setstate(std::ios::badbit);
+    FrameTrace lost(bad, "full.txt");
+    EXPECT_FALSE(lost.TakeFailure());
+    lost.Event("a");
+    const auto failure = lost.TakeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_THAT(*failure, ::testing::HasSubstr("full.txt"));
+    lost.Event("b");
+    EXPECT_FALSE(lost.TakeFailure());
 }
 
 } // namespace

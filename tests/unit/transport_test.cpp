@@ -265,39 +265,68 @@ TEST_F(TransportTest, A256ByteRequestIsWrittenWhole)
     EXPECT_EQ(line.Writes[0][255], link->Buffer[255]);
 }
 
-TEST_F(TransportTest, ADeadPortFailsLikeASilentDeviceWithoutSpinning)
+TEST_F(TransportTest, AGonePortEndsTheExchangeAtOnceAsPortLostAndIsClosed)
 {
+    enum class Gone { BeforeTheWrite, UnderTheReply, Closed };
     struct Case {
         const char* Name;
         uint8_t PortType;
-        bool Closed;
-        uint32_t Elapsed; // pause, then (echo wait and) reply wait of 1000 + 1 ms
+        Gone When;
+        size_t Writes;     // the request went out once, never again
+        uint32_t Elapsed;  // the turn-around pause only: no reply wait, no retry round
     };
     const Case cases[] = {
-        {"vanished", 0, false, 1001},
-        {"closed", 0, true, 1001},
-        {"closed with echo", 2, true, 20 + 1001 + 1001},
+        {"vanished", 0, Gone::BeforeTheWrite, 0, 0},
+        {"vanished under the reply", 0, Gone::UnderTheReply, 1, 0},
+        {"vanished under the echo", 2, Gone::UnderTheReply, 1, 2},
+        {"closed", 0, Gone::Closed, 0, 0},
+        {"closed with echo", 2, Gone::Closed, 0, 2},
     };
-    int pumps = 0;
-    SetMessagePump([&pumps] { ++pumps; });
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         OpenLink();
         link->SetPortType(c.PortType);
-        if (c.Closed)
-            link->SetActive(false);
-        else
-            line.Vanished = true;
+        line.Echo = false;
         line.Writes.clear();
-        pumps = 0;
+        if (c.When == Gone::Closed)
+            link->SetActive(false);
+        if (c.When == Gone::BeforeTheWrite)
+            line.Vanished = true;
+        SetMessagePump([&] {
+            if (c.When == Gone::UnderTheReply && !line.Writes.empty())
+                line.Vanished = true;
+        });
         BuildRequest();
         const uint32_t start = clock.Now;
-        EXPECT_EQ(ExchangeOnce(), NoLinkMessage) << c.Name;
-        EXPECT_EQ(clock.Now - start, c.Elapsed) << c.Name;
-        EXPECT_TRUE(line.Writes.empty()) << c.Name;
-        EXPECT_GE(pumps, 1000) << c.Name; // the window stays live through the wait
+        try {
+            link->Transact();
+            ADD_FAILURE() << "the exchange succeeded";
+        } catch (const PortLostError& e) {
+            EXPECT_EQ(e.what(), PortLostText(link->PortNumber));
+        }
+        EXPECT_THAT(PortLostText(3), ::testing::HasSubstr("COM3"));
+        EXPECT_THAT(PortLostText(3), ::testing::HasSubstr("записанным не полностью"));
+        EXPECT_EQ(clock.Now - start, c.Elapsed);
+        EXPECT_EQ(line.Writes.size(), c.Writes);
+        EXPECT_FALSE(link->PortOpen);
         line.Vanished = false;
     }
     SetMessagePump({});
+}
+
+TEST_F(TransportTest, AWriteTheLineDoesNotTakeFailsTheRoundAndIsRetried)
+{
+    line.StalledWrites = 1;
+    line.Responses.push_back(ScriptedSerial::Bytes(GoodReply));
+    BuildRequest();
+    link->Transact();
+    EXPECT_EQ(line.Count("write stalled"), 1);
+    EXPECT_EQ(line.Writes.size(), 1u);
+    EXPECT_TRUE(link->PortOpen);
+
+    line.StalledWrites = 1;
+    BuildRequest();
+    EXPECT_EQ(ExchangeOnce(), WriteStalledMessage);
 }
 
 TEST_F(TransportTest, SetPortTypeKeepsOnlyKnownTypes)

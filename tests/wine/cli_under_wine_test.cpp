@@ -87,6 +87,52 @@ TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
     }
 }
 
+// The log's handle has the rights that LockFileEx needs: a lock that is not taken fails the run.
+// A log that is the image under another name (a hard link: one file index) is refused first.
+TEST_F(CliUnderWine, LogRowsGoInUnderTheLockAndALogThatIsTheImageIsRefused)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(3, sim.SlavePath());
+    const std::string rom = WriteRom(RomImage(1));
+    const auto log = folder_ / "boards.csv";
+    for (int run = 0; run < 2; ++run) {
+        const ChildResult done =
+            Run({"--port", "3", "--wait-seconds", "20", "--log", WinePrefix::WindowsPath(log), rom});
+        ASSERT_FALSE(done.TimedOut) << done.Output;
+        EXPECT_EQ(done.ExitCode, 0) << done.Output;
+    }
+    const std::string rows = ReadFileBytes(log);
+    EXPECT_EQ(rows.rfind("time,", 0), 0u) << rows;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
+
+    const std::string imageBytes = ReadFileBytes(folder_ / "firmware.rom");
+    std::filesystem::create_hard_link(folder_ / "firmware.rom", folder_ / "same.rom");
+    const ChildResult refused =
+        Run({"--port", "3", "--log", WinePrefix::WindowsPath(folder_ / "same.rom"), rom});
+    EXPECT_EQ(refused.ExitCode, 2) << refused.Output;
+    EXPECT_NE(refused.Output.find("--log и файл прошивки"), std::string::npos) << refused.Output;
+    EXPECT_EQ(ReadFileBytes(folder_ / "firmware.rom"), imageBytes);
+}
+
+// The adapter pulled out under the pages: the run ends at once as port lost, not after rounds of
+// time-outs.
+TEST_F(CliUnderWine, APortGoneUnderThePagesEndsTheRunAsPortLost)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(4, sim.SlavePath());
+    const auto log = folder_ / "boards.csv";
+    auto cli = prefix_.StartCli({"--port", "4", "--log", WinePrefix::WindowsPath(log), WriteRom(RomImage(16))});
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    sim.CloseMaster();
+    const ChildResult run = cli->Wait(RunLimit);
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Порт COM4"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("записанным не полностью"), std::string::npos) << run.Output;
+    EXPECT_NE(ReadFileBytes(log).find(",port-lost,"), std::string::npos) << ReadFileBytes(log);
+}
+
 TEST_F(CliUnderWine, FailedPageWriteStatusEndsWithItsMessage)
 {
     BootSim sim;

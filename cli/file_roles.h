@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/cli_options.h"
+
+#include <optional>
+#include <string>
+
+// The image, the log and the trace are three files: a log written into the image, or a trace
+// that replaces the log, destroys what the station is trusted with. The message naming both
+// options when two of them reach one file (through links too); nothing when they all differ.
+std::optional<std::string> SharedFileProblem(const CliOptions& options);
