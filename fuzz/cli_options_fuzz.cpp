@@ -1,4 +1,5 @@
-// Any command line of armloader-cli: the input's NUL bytes separate the arguments.
+// Any command line of armloader-cli. Each argument ends with a NUL byte; bytes after the last NUL
+// are one more argument. Seeds are written as `printf '%s\0' ARG... > corpus/cli_options/NAME.args`.
 
 #include "cli/cli_options.h"
 #include "fuzz/fuzz_check.h"
@@ -11,26 +12,46 @@
 
 namespace {
 
-// What a command line that parses promises the program.
-void CheckOptions(const CliOptions& o)
-{
-    if (o.Help)
-        return;
-    FuzzCheck(!o.FileName.empty(), "no firmware file");
-    FuzzCheck(!(o.Device && o.Port), "both --device and --port");
-    FuzzCheck(!o.Device || !o.Device->empty(), "an empty device path");
-    FuzzCheck(!o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber), "a port number out of range");
-    FuzzCheck(o.PortType <= 2, "a port type out of range");
-    FuzzCheck(o.Variant == 244 || o.Variant == 240 || o.Variant == 241 || o.Variant == 252, "an unknown variant");
-    FuzzCheck(!o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000, "a wait beyond the tick counter");
-    FuzzCheck(o.Variant == 240 || (!o.ClockHz && !o.TypeCode && !o.CheckType), "240 options on another variant");
-    FuzzCheck(o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0), "240 without a clock");
-    FuzzCheck(o.CheckType == o.TypeCode.has_value(), "--type without --check-type");
-}
+// What the program does with a command line that parses.
+bool OnlyPrints(const CliOptions& o) { return o.Help || o.Version; }
+bool Downloads(const CliOptions& o) { return !OnlyPrints(o) && !o.ListPorts; }
 
-}  // namespace
+// One promise of the parser each: what must hold of every command line it accepts.
+struct Promise {
+    const char* Broken;
+    bool (*Holds)(const CliOptions&);
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+const Promise Promises[] = {
+    {"a download without a firmware file",
+     [](const CliOptions& o) { return !Downloads(o) || !o.FileName.empty(); }},
+    {"both --device and --port", [](const CliOptions& o) { return OnlyPrints(o) || !(o.Device && o.Port); }},
+    {"an empty device path", [](const CliOptions& o) { return !o.Device || !o.Device->empty(); }},
+    {"a port number out of range",
+     [](const CliOptions& o) { return !o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber); }},
+    {"a port type out of range", [](const CliOptions& o) { return o.PortType <= 2; }},
+    {"an unknown variant",
+     [](const CliOptions& o) {
+         return o.Variant == 244 || o.Variant == 240 || o.Variant == 241 || o.Variant == 252;
+     }},
+    {"a wait beyond the tick counter",
+     [](const CliOptions& o) { return !o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000; }},
+    {"240 options on another variant",
+     [](const CliOptions& o) {
+         return !Downloads(o) || o.Variant == 240 || (!o.ClockHz && !o.TypeCode && !o.CheckType);
+     }},
+    {"240 without a clock",
+     [](const CliOptions& o) { return !Downloads(o) || o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0); }},
+    {"a clock of 0 Hz or less", [](const CliOptions& o) { return !o.ClockHz || *o.ClockHz > 0; }},
+    {"--type without --check-type",
+     [](const CliOptions& o) { return !Downloads(o) || o.CheckType == o.TypeCode.has_value(); }},
+    {"--count without --repeat", [](const CliOptions& o) { return !Downloads(o) || !o.Count || o.Repeat; }},
+    {"a count of 0 boards", [](const CliOptions& o) { return !o.Count || *o.Count > 0; }},
+    {"an empty log file name", [](const CliOptions& o) { return !o.LogFile || !o.LogFile->empty(); }},
+    {"an empty trace file name", [](const CliOptions& o) { return !o.TraceFile || !o.TraceFile->empty(); }},
+};
+
+std::vector<std::string> Arguments(const uint8_t* data, size_t size)
 {
     std::vector<std::string> args{"armloader-cli"};
     std::string arg;
@@ -42,15 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             arg.push_back(static_cast<char>(data[i]));
         }
     }
-    if (size > 0)
+    if (!arg.empty())
         args.push_back(arg);
+    return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<std::string> args = Arguments(data, size);
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
     try {
-        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()));
+        const CliOptions options = ParseCliOptions(static_cast<int>(args.size()), argv.data());
+        for (const Promise& promise : Promises)
+            FuzzCheck(promise.Holds(options), promise.Broken);
     } catch (const UsageError&) {
     }
     return 0;
