@@ -32,7 +32,7 @@ const char* const UsageText =
     "                    SHA-256, страницы, итог, сообщение, секунды)\n"
     "  --list-ports      показать COM-порты, за которыми есть устройство, и что это за устройства\n"
     "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
-    "  --help            эта справка\n"
+    "  -h, --help        эта справка\n"
     "  --version         версия программы\n"
     "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
     "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
@@ -89,7 +89,9 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+        // A lone "-" is a name; any other word with a leading dash is an option, so a mistyped
+        // one is refused instead of being read as the image.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             if (!options.FileName.empty())
                 throw UsageError("Лишний аргумент: \"" + std::string(arg) + "\".");
             if (arg.empty())
@@ -101,7 +103,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             options.Help = true;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/port_names.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,39 +17,44 @@ namespace {
 bool OnlyPrints(const CliOptions& o) { return o.Help || o.Version; }
 bool Downloads(const CliOptions& o) { return !OnlyPrints(o) && !o.ListPorts; }
 
-// One promise of the parser each: what must hold of every command line it accepts.
+// One promise of the parser each: what must hold of every command line it accepts, given
+// whether "--" ended its options.
 struct Promise {
     const char* Broken;
-    bool (*Holds)(const CliOptions&);
+    bool (*Holds)(const CliOptions&, bool optionsEnded);
 };
 
 const Promise Promises[] = {
     {"a download without a firmware file",
-     [](const CliOptions& o) { return !Downloads(o) || !o.FileName.empty(); }},
-    {"both --device and --port", [](const CliOptions& o) { return OnlyPrints(o) || !(o.Device && o.Port); }},
-    {"an empty device path", [](const CliOptions& o) { return !o.Device || !o.Device->empty(); }},
+     [](const CliOptions& o, bool) { return !Downloads(o) || !o.FileName.empty(); }},
+    {"an option taken as the file name",
+     [](const CliOptions& o, bool optionsEnded) {
+         return o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded;
+     }},
+    {"both --device and --port", [](const CliOptions& o, bool) { return OnlyPrints(o) || !(o.Device && o.Port); }},
+    {"an empty device path", [](const CliOptions& o, bool) { return !o.Device || !o.Device->empty(); }},
     {"a port number out of range",
-     [](const CliOptions& o) { return !o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber); }},
-    {"a port type out of range", [](const CliOptions& o) { return o.PortType <= 2; }},
+     [](const CliOptions& o, bool) { return !o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber); }},
+    {"a port type out of range", [](const CliOptions& o, bool) { return o.PortType <= 2; }},
     {"an unknown variant",
-     [](const CliOptions& o) {
+     [](const CliOptions& o, bool) {
          return o.Variant == 244 || o.Variant == 240 || o.Variant == 241 || o.Variant == 252;
      }},
     {"a wait beyond the tick counter",
-     [](const CliOptions& o) { return !o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000; }},
+     [](const CliOptions& o, bool) { return !o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000; }},
     {"240 options on another variant",
-     [](const CliOptions& o) {
+     [](const CliOptions& o, bool) {
          return !Downloads(o) || o.Variant == 240 || (!o.ClockHz && !o.TypeCode && !o.CheckType);
      }},
     {"240 without a clock",
-     [](const CliOptions& o) { return !Downloads(o) || o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0); }},
-    {"a clock of 0 Hz or less", [](const CliOptions& o) { return !o.ClockHz || *o.ClockHz > 0; }},
+     [](const CliOptions& o, bool) { return !Downloads(o) || o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0); }},
+    {"a clock of 0 Hz or less", [](const CliOptions& o, bool) { return !o.ClockHz || *o.ClockHz > 0; }},
     {"--type without --check-type",
-     [](const CliOptions& o) { return !Downloads(o) || o.CheckType == o.TypeCode.has_value(); }},
-    {"--count without --repeat", [](const CliOptions& o) { return !Downloads(o) || !o.Count || o.Repeat; }},
-    {"a count of 0 boards", [](const CliOptions& o) { return !o.Count || *o.Count > 0; }},
-    {"an empty log file name", [](const CliOptions& o) { return !o.LogFile || !o.LogFile->empty(); }},
-    {"an empty trace file name", [](const CliOptions& o) { return !o.TraceFile || !o.TraceFile->empty(); }},
+     [](const CliOptions& o, bool) { return !Downloads(o) || o.CheckType == o.TypeCode.has_value(); }},
+    {"--count without --repeat", [](const CliOptions& o, bool) { return !Downloads(o) || !o.Count || o.Repeat; }},
+    {"a count of 0 boards", [](const CliOptions& o, bool) { return !o.Count || *o.Count > 0; }},
+    {"an empty log file name", [](const CliOptions& o, bool) { return !o.LogFile || !o.LogFile->empty(); }},
+    {"an empty trace file name", [](const CliOptions& o, bool) { return !o.TraceFile || !o.TraceFile->empty(); }},
 };
 
 std::vector<std::string> Arguments(const uint8_t* data, size_t size)
@@ -80,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     try {
         const CliOptions options = ParseCliOptions(static_cast<int>(args.size()), argv.data());
+        const bool optionsEnded = std::find(args.begin() + 1, args.end(), "--") != args.end();
         for (const Promise& promise : Promises)
-            FuzzCheck(promise.Holds(options), promise.Broken);
+            FuzzCheck(promise.Holds(options, optionsEnded), promise.Broken);
     } catch (const UsageError&) {
     }
     return 0;

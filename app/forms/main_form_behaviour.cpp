@@ -7,10 +7,12 @@
 #include "common/sys.h"
 #include "link/access_gate.h"
 #include "link/rs_link.h"
+#include "platform/file_names.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -18,6 +20,14 @@ constexpr uint32_t LinkBaudRate = 19200;
 constexpr uint8_t Rs485WithEcho = 2;
 constexpr uint16_t IdleReplyTimeout = 100;
 } // namespace
+
+MainFormOptions MainFormOptionsFromArguments(const std::vector<std::string>& arguments)
+{
+    MainFormOptions options;
+    if (!arguments.empty() && !arguments.front().empty())
+        options.ImageFile = SystemName(std::filesystem::absolute(SystemPath(arguments.front())));
+    return options;
+}
 
 MainFormBehaviour::MainFormBehaviour(MainFormView& view, MainFormOptions options)
     : JustOne1(options.InstanceName, options.LockFolder), view_(view), options_(std::move(options))
@@ -49,11 +59,15 @@ void MainFormBehaviour::FormShow()
         // a missing file is created by the settings pass below.
         LoadPortPaths(TIniFile(SettingsPath()));
         LinkDevice = new TZr_RS(nullptr, nullptr);
+        if (!LinkDevice->TakeFirstFreePort())
+            ShowError(NoFreePortText(*LinkDevice));
         FirmwareFileName.clear();
         {
             TMIniFile ini(SettingsPath());
             LinkDevice->LoadSettings(ini);
             FirmwareFileName = ini.ReadString("Common", "FN", FirmwareFileName);
+            if (!options_.ImageFile.empty())
+                FirmwareFileName = options_.ImageFile;
             AccessPassword = ini.ReadString("Access", "Password", AccessPassword);
             ini.ReadPlacement("MainWindow", view_.Placement());
             // Such a file is left as it is: the close writes nothing over it.

@@ -72,6 +72,7 @@ protected:
         });
         // As the main window leaves the link between commands.
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
+        link->TakeFirstFreePort();
         link->PortNumber = Port;
         link->SetPortType(2);
         link->ReplyTimeout = 100;
