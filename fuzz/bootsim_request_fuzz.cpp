@@ -1,15 +1,18 @@
 // Any bytes as what bootsim receives on its line: cut into requests as they arrive in reads of any
-// size, decoded, and answered with the reply builder and its faults.
+// size, and each request answered by the bootloader's state machine.
 //
-// Input: byte 0 is the size of the reads the line delivers (0 stands for 256); the rest is the
-// byte stream.
+// Input: byte 0 is the size of the reads the line delivers (0 stands for 256); byte 1 sets the
+// device: bits 0-1 the 240's type code (and so its page size), bits 2-3 busy replies, bit 4 an
+// Identify left unanswered, bit 5 a failing status for the first write of the first page, bit 6
+// the next board after every Finish. The rest is the byte stream, one request every millisecond.
 
 #include "fuzz/fuzz_check.h"
-#include "sim/sim_faults.h"
+#include "sim/boot_machine.h"
 #include "sim/sim_frame.h"
 #include "sim/sim_variant.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -33,41 +36,70 @@ void CheckRequest(const Bytes& raw)
     const SimFrame frame = DecodeRequest(raw);
     const unsigned sum = std::accumulate(raw.begin(), raw.end(), 0u);
     FuzzCheck(frame.SumOk == ((sum & 0xFF) == 0), "the request's checksum test is wrong");
-    const Bytes payload = frame.Payload();
-    FuzzCheck(payload.size() + 6 == std::max<size_t>(raw.size(), 6), "the payload is not the frame's middle");
-    frame.IsQuery();
+    FuzzCheck(frame.Payload().size() + 6 == std::max<size_t>(raw.size(), 6),
+              "the payload is not the frame's middle");
+}
 
-    const uint16_t typeCode = payload.size() >= 2 ? static_cast<uint16_t>(payload[0] | payload[1] << 8) : 663;
-    const auto variant = FindVariant(frame.Address, typeCode);
-    if (!variant)
+BootMachine MachineFor(uint8_t setting)
+{
+    static constexpr uint16_t typeCodes[] = {663, 916, 2195, 7829};
+    BootSimOptions options;
+    options.Answers[240].TypeCode = typeCodes[setting & 0x03];
+    BootMachine machine(options);
+    SimFaults& faults = machine.Faults();
+    faults.Busy = (setting >> 2) & 0x03;
+    faults.IgnoreIdentify = (setting >> 4) & 0x01;
+    if (setting & 0x20)
+        faults.WriteStatus[{0, 1}] = {0x01, 0};
+    if (setting & 0x40)
+        machine.SwapAfterFinish(std::chrono::milliseconds(0), {});
+    return machine;
+}
+
+// A reply is a whole frame with a good sum, from the address asked (the query's own address for
+// the device query); a page written has the size of its variant's pages.
+void CheckReply(const BootMachine& machine, const SimFrame& request, const Bytes& reply, uint8_t queryAddress)
+{
+    FuzzCheck(reply.size() >= 6 && reply.size() <= 256, "a reply of a length no frame has");
+    FuzzCheck(reply.front() == (reply.size() == 256 ? 0 : reply.size()), "a reply whose length byte lies");
+    const SimFrame decoded = DecodeRequest(reply);
+    FuzzCheck(decoded.SumOk, "a reply with a wrong checksum");
+    FuzzCheck(decoded.Marker == 1, "a reply without its marker");
+    FuzzCheck(decoded.Address == (request.IsQuery() ? queryAddress : request.Address),
+              "a reply from another address than the one asked");
+    if (request.Command != cmdWritePage || decoded.Command != 0)
         return;
-    FuzzCheck(variant->PageSize > 0, "a variant without pages");
-    SimIdentity identity;
-    identity.McuType = raw.back();
-    identity.TypeCode = typeCode;
-    const Bytes reply = BuildReply(frame.Address, frame.Command, IdentifyPayload(frame.Address, identity));
-    FuzzCheck(DecodeRequest(reply).SumOk, "a reply built with a wrong checksum");
-    if (payload.size() >= 2)
-        WriteStatusSucceeds(payload[0], payload[1]);
-
-    // Every fault spoils a copy of it, each in turn.
-    SimFaults faults;
-    faults.ZeroHeader = faults.ShortLength = faults.BadChecksum = 1;
-    Bytes spoiled = reply;
-    faults.SpoilReply(spoiled);
-    FuzzCheck(spoiled.size() == reply.size(), "a spoiled reply changed its size");
+    const Bytes where = request.Payload();
+    uint32_t pageAddress = 0;
+    for (size_t i = 0; i < where.size() && i < 4; ++i)
+        pageAddress |= uint32_t{where[i]} << (8 * i);
+    const auto page = machine.Flash().Page(pageAddress);
+    if (!page)
+        return;  // a failing status leaves the page unwritten
+    const auto identity = machine.Options().Answers.at(request.Address);
+    FuzzCheck(page->size() == FindVariant(request.Address, identity.TypeCode)->PageSize,
+              "a page written with another size than its variant's");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    if (size < 2)
         return 0;
     const size_t readSize = data[0] == 0 ? 256 : data[0];
-    const std::vector<Bytes> frames = Frames(data + 1, size - 1, readSize);
-    FuzzCheck(frames == Frames(data + 1, size - 1, size), "the requests depend on how the reads cut them");
-    for (const Bytes& raw : frames)
+    const std::vector<Bytes> frames = Frames(data + 2, size - 2, readSize);
+    FuzzCheck(frames == Frames(data + 2, size - 2, size), "the requests depend on how the reads cut them");
+
+    BootMachine machine = MachineFor(data[1]);
+    const uint8_t queryAddress = machine.Options().QueryAddress;
+    auto now = std::chrono::steady_clock::time_point{};
+    for (const Bytes& raw : frames) {
         CheckRequest(raw);
+        const SimFrame request = DecodeRequest(raw);
+        now += std::chrono::milliseconds(1);
+        if (const auto reply = machine.Receive(request, now))
+            CheckReply(machine, request, reply->Frame, queryAddress);
+    }
     return 0;
 }

@@ -1,4 +1,5 @@
-// Any command line of armloader-cli: the input's NUL bytes separate the arguments.
+// Any command line of armloader-cli. Each argument ends with a NUL byte; bytes after the last NUL
+// are one more argument. Seeds are written as `printf '%s\0' ARG... > corpus/cli_options/NAME.args`.
 
 #include "cli/cli_options.h"
 #include "fuzz/fuzz_check.h"
@@ -12,49 +13,81 @@
 
 namespace {
 
-// What a command line that parses promises the program. A file name may start with a dash only
-// when "--" ended the options.
-void CheckOptions(const CliOptions& o, bool optionsEnded)
+// What the program does with a command line that parses.
+bool OnlyPrints(const CliOptions& o) { return o.Help || o.Version; }
+bool ReadsAnImageOnly(const CliOptions& o) { return !OnlyPrints(o) && (o.MakeRom || o.Info); }
+bool WaitsForTheBootloader(const CliOptions& o)
 {
-    if (o.Help || o.Version)
-        return;
-    FuzzCheck(o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded,
-              "an option taken as the file name");
-    FuzzCheck(!(o.Device && o.Port), "both --device and --port");
-    FuzzCheck(o.MakeRom + o.Info + o.Identify + o.ListPorts <= 1, "two modes at once");
-    FuzzCheck(o.MakeRom || (!o.OutFile && !o.McuType && !o.FwVersion && !o.BaseAddress),
-              "--make-rom options without --make-rom");
-    if (o.MakeRom || o.Info) {
-        FuzzCheck(!o.FileName.empty(), "no file to make an image of or to show");
-        FuzzCheck(o.Variant == 244 || o.Variant == 252, "an image for a variant without a trailer");
-        FuzzCheck(!o.Device && !o.Port && !o.WaitSeconds && !o.TraceFile && o.PortType == 2 && !o.Repeat &&
-                      !o.Count && !o.LogFile && !o.ClockHz && !o.TypeCode && !o.CheckType,
-                  "port or download options on a mode that opens no port");
-    }
-    if (o.MakeRom) {
-        FuzzCheck(o.OutFile && !o.OutFile->empty() && o.McuType && o.FwVersion, "--make-rom without its values");
-        FuzzCheck(!o.Json, "--json on --make-rom");
-        return;
-    }
-    if (o.ListPorts)
-        return;
-    if (o.Identify)
-        FuzzCheck(o.FileName.empty() && !o.Repeat && !o.Count && !o.LogFile, "--identify with a file or a line");
-    else
-        FuzzCheck(!o.FileName.empty(), "no firmware file");
-    FuzzCheck(!o.Device || !o.Device->empty(), "an empty device path");
-    FuzzCheck(!o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber), "a port number out of range");
-    FuzzCheck(o.PortType <= 2, "a port type out of range");
-    FuzzCheck(o.Variant == 244 || o.Variant == 240 || o.Variant == 241 || o.Variant == 252, "an unknown variant");
-    FuzzCheck(!o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000, "a wait beyond the tick counter");
-    FuzzCheck(o.Variant == 240 || (!o.ClockHz && !o.TypeCode && !o.CheckType), "240 options on another variant");
-    FuzzCheck(o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0), "240 without a clock");
-    FuzzCheck(o.CheckType == o.TypeCode.has_value(), "--type without --check-type");
+    return !OnlyPrints(o) && !o.ListPorts && !o.MakeRom && !o.Info;
 }
+bool Downloads(const CliOptions& o) { return WaitsForTheBootloader(o) && !o.Identify; }
 
-}  // namespace
+// One promise of the parser each: what must hold of every command line it accepts, given
+// whether "--" ended its options.
+struct Promise {
+    const char* Broken;
+    bool (*Holds)(const CliOptions&, bool optionsEnded);
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+const Promise Promises[] = {
+    {"a download without a firmware file",
+     [](const CliOptions& o, bool) { return !Downloads(o) || !o.FileName.empty(); }},
+    {"an option taken as the file name",
+     [](const CliOptions& o, bool optionsEnded) {
+         return o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded;
+     }},
+    {"both --device and --port", [](const CliOptions& o, bool) { return OnlyPrints(o) || !(o.Device && o.Port); }},
+    {"an empty device path", [](const CliOptions& o, bool) { return !o.Device || !o.Device->empty(); }},
+    {"a port number out of range",
+     [](const CliOptions& o, bool) { return !o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber); }},
+    {"a port type out of range", [](const CliOptions& o, bool) { return o.PortType <= 2; }},
+    {"an unknown variant",
+     [](const CliOptions& o, bool) {
+         return o.Variant == 244 || o.Variant == 240 || o.Variant == 241 || o.Variant == 252;
+     }},
+    {"a wait beyond the tick counter",
+     [](const CliOptions& o, bool) { return !o.WaitSeconds || *o.WaitSeconds <= UINT32_MAX / 1000; }},
+    {"240 options on another variant",
+     [](const CliOptions& o, bool) {
+         return !WaitsForTheBootloader(o) || o.Variant == 240 || (!o.ClockHz && !o.TypeCode && !o.CheckType);
+     }},
+    {"240 without a clock",
+     [](const CliOptions& o, bool) { return !WaitsForTheBootloader(o) || o.Variant != 240 || (o.ClockHz && *o.ClockHz > 0); }},
+    {"a clock of 0 Hz or less", [](const CliOptions& o, bool) { return !o.ClockHz || *o.ClockHz > 0; }},
+    {"--type without --check-type",
+     [](const CliOptions& o, bool) { return !WaitsForTheBootloader(o) || o.CheckType == o.TypeCode.has_value(); }},
+    {"--count without --repeat", [](const CliOptions& o, bool) { return !Downloads(o) || !o.Count || o.Repeat; }},
+    {"a count of 0 boards", [](const CliOptions& o, bool) { return !o.Count || *o.Count > 0; }},
+    {"an empty log file name", [](const CliOptions& o, bool) { return !o.LogFile || !o.LogFile->empty(); }},
+    {"an empty trace file name", [](const CliOptions& o, bool) { return !o.TraceFile || !o.TraceFile->empty(); }},
+    {"two modes at once",
+     [](const CliOptions& o, bool) { return OnlyPrints(o) || o.MakeRom + o.Info + o.Identify + o.ListPorts <= 1; }},
+    {"--make-rom options without --make-rom",
+     [](const CliOptions& o, bool) {
+         return OnlyPrints(o) || o.MakeRom || (!o.OutFile && !o.McuType && !o.FwVersion && !o.BaseAddress);
+     }},
+    {"--make-rom without its values",
+     [](const CliOptions& o, bool) {
+         return !o.MakeRom || OnlyPrints(o) || (o.OutFile && !o.OutFile->empty() && o.McuType && o.FwVersion);
+     }},
+    {"--json on --make-rom", [](const CliOptions& o, bool) { return !o.MakeRom || OnlyPrints(o) || !o.Json; }},
+    {"no file to make an image of or to show",
+     [](const CliOptions& o, bool) { return !ReadsAnImageOnly(o) || !o.FileName.empty(); }},
+    {"an image for a variant without a trailer",
+     [](const CliOptions& o, bool) { return !ReadsAnImageOnly(o) || o.Variant == 244 || o.Variant == 252; }},
+    {"port or download options on a mode that opens no port",
+     [](const CliOptions& o, bool) {
+         return !ReadsAnImageOnly(o) || (!o.Device && !o.Port && !o.WaitSeconds && !o.TraceFile && o.PortType == 2 &&
+                                         !o.Repeat && !o.Count && !o.LogFile && !o.ClockHz && !o.TypeCode &&
+                                         !o.CheckType);
+     }},
+    {"--identify with a file or a line",
+     [](const CliOptions& o, bool) {
+         return !o.Identify || OnlyPrints(o) || (o.FileName.empty() && !o.Repeat && !o.Count && !o.LogFile);
+     }},
+};
+
+std::vector<std::string> Arguments(const uint8_t* data, size_t size)
 {
     std::vector<std::string> args{"armloader-cli"};
     std::string arg;
@@ -66,16 +99,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             arg.push_back(static_cast<char>(data[i]));
         }
     }
-    if (size > 0)
+    if (!arg.empty())
         args.push_back(arg);
+    return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<std::string> args = Arguments(data, size);
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
     try {
-        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()),
-                     std::find(args.begin() + 1, args.end(), "--") != args.end());
+        const CliOptions options = ParseCliOptions(static_cast<int>(args.size()), argv.data());
+        const bool optionsEnded = std::find(args.begin() + 1, args.end(), "--") != args.end();
+        for (const Promise& promise : Promises)
+            FuzzCheck(promise.Holds(options, optionsEnded), promise.Broken);
     } catch (const UsageError&) {
     }
     return 0;

@@ -79,6 +79,15 @@ void ReadReply(TZr_RS& link)
     Drain(link, [&] { link.GetString(); });
 }
 
+// Fields read from a reply lie inside the frame received, before its checksum: a reply too short
+// for them fails instead of handing over what an earlier reply left in the buffer.
+void CheckFieldsInsideReply(const TZr_RS& link)
+{
+    const uint8_t* reply = link.Reply();
+    const int frameLength = link.LongLength ? reply[0] | (reply[1] << 8) : reply[0];
+    FuzzCheck(link.ReadIndex <= frameLength - 1, "a short reply yielded stale bytes");
+}
+
 void Ask(TZr_RS& link, int request)
 {
     const BootloaderVariant& variant = Bootloaders[request % 4];
@@ -121,6 +130,7 @@ void Ask(TZr_RS& link, int request)
         } else {
             boot.ReadTypeVersion();
         }
+        CheckFieldsInsideReply(link);
         break;
     case 8:
     case 9:
@@ -155,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptedSerial line(clock);
     line.Available = {1};
     line.Echo = script.PortType == 2;
+    line.IdleStep = 1000;
     for (const auto& reply : script.Replies)
         line.Responses.push_back(ScriptedSerial::Bytes(reply, script.FirstAt, script.Gap));
     RecordingMessageBackend messages;

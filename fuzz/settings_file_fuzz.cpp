@@ -53,7 +53,8 @@ void ReadAtStart(const TMIniFile& ini)
     ResetPortPaths(false);
 }
 
-// A value written is the value read back, and a write leaves the other sections alone.
+// A value written is the value read back from disk by a fresh reader, and a write leaves the
+// other sections alone.
 void WriteAndReadBack(TMIniFile& ini)
 {
     const std::string password = ini.ReadString("Access", "Password", "");
@@ -63,9 +64,10 @@ void WriteAndReadBack(TMIniFile& ini)
     } catch (const IniFileError&) {
         return;
     }
-    FuzzCheck(ini.ReadInteger("RS232", "Port", 0) == 7, "an integer written did not read back");
-    FuzzCheck(ini.ReadString("Common", "FN", "") == "/tmp/fw.rom", "a string written did not read back");
-    FuzzCheck(ini.ReadString("Access", "Password", "") == password, "a write changed another section");
+    const TMIniFile reread(ini.FileName());
+    FuzzCheck(reread.ReadInteger("RS232", "Port", 0) == 7, "an integer written did not read back");
+    FuzzCheck(reread.ReadString("Common", "FN", "") == "/tmp/fw.rom", "a string written did not read back");
+    FuzzCheck(reread.ReadString("Access", "Password", "") == password, "a write changed another section");
 }
 
 }  // namespace

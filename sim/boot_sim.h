@@ -1,27 +1,17 @@
 #pragma once
 
+#include "sim/boot_machine.h"
 #include "sim/pty_pair.h"
-#include "sim/sim_faults.h"
-#include "sim/sim_flash.h"
 #include "sim/sim_log.h"
-#include "sim/sim_variant.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-struct BootSimOptions {
-    bool Echo = true;  // RS-485 with echo: every received byte goes straight back
-    // The bootloader addresses the device answers, each with what its Identify tells.
-    std::map<uint8_t, SimIdentity> Answers{{240, {}}, {241, {}}, {244, {}}, {252, {}}};
-    uint8_t QueryAddress = 244;  // the address given to the device query
-};
 
 // A simulated bootloader on a pseudo-terminal, served from a background thread until it is
 // destroyed. The host opens SlavePath() as its serial port. It keeps real time with the steady
@@ -37,6 +27,12 @@ public:
     const std::string& SlavePath() const { return pty_.SlavePath(); }
     SimFrameLog& Log() { return log_; }
     const SimFrameLog& Log() const { return log_; }
+
+    // Waits until the device has taken in this many bytes since it started, and sent its echo
+    // and answers to them (or its line has closed); false when the limit passed first. A test on
+    // a virtual clock holds its time still meanwhile, however long the machine keeps this thread
+    // from running.
+    bool WaitHandled(size_t bytes, std::chrono::milliseconds limit) const;
 
     void SetEcho(bool on);
     void SetIdentity(uint8_t address, const SimIdentity& identity);
@@ -84,8 +80,9 @@ public:
     void CloseMaster();
 
     // A production line: the board is taken out and the next one put in. The line stays silent
-    // (the echo goes on) for quiet, then a new board answers: empty flash, the faults in force, and
-    // the identity given (else the same as before) for every address.
+    // (the echo goes on) for quiet and for at least BootMachine::QuietRequests requests, then a
+    // new board answers: empty flash, the faults in force, and the identity given (else the same
+    // as before) for every address.
     void SwapBoard(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity = std::nullopt);
     // Swaps the board after every Finish, each new board taking the next identity of the list
     // (the last one, or the identity in force, once the list is used up).
@@ -97,57 +94,28 @@ private:
     void WithFaults(Change&& change)
     {
         std::lock_guard lock(mutex_);
-        change(faults_);
+        change(machine_.Faults());
     }
 
-    struct PageBuffer {
-        Bytes Data;
-        bool Written = false;  // committed once: the next piece starts a fresh page
-    };
-
-    struct Outgoing {
-        Bytes Frame;
-        size_t StallAfter = 0;
-        int StallMs = 0;
-        int DelayMs = 0;
-    };
-
     void Serve();
-    std::optional<Outgoing> Decide(const Bytes& raw);
-    std::optional<Bytes> Answer(const SimFrame& frame);
-    // The variant's page buffer; starting a page clears one that has already been written.
-    PageBuffer& PageFor(const SimVariant& variant, bool startsPage);
-    bool LoadPiece(const SimVariant& variant, const Bytes& payload);
-    std::optional<Bytes> WritePage(const SimVariant& variant, const Bytes& payload);
-    void StartSwap(std::chrono::milliseconds quiet, std::optional<SimIdentity> identity);
-    bool Send(const Outgoing& out);
+    std::optional<SimReply> Decide(const Bytes& raw);
+    bool Send(const SimReply& out);
     bool WriteOut(const uint8_t* data, size_t count);
     bool PauseUntil(std::chrono::steady_clock::time_point until);
     bool Stopping() const;
     void Wake();
 
-    BootSimOptions options_;
     PtyPair pty_;
     int wake_[2] = {-1, -1};
     SimFrameLog log_;
 
     mutable std::mutex mutex_;
-    std::condition_variable stateChanged_;
+    mutable std::condition_variable stateChanged_;
     bool stopping_ = false;
     bool closeRequested_ = false;
     bool closed_ = false;
-    SimFaults faults_;
-    SimFlash flash_;
-    std::map<uint8_t, PageBuffer> pageBuffers_;
-    int pageIndex_ = -1;
-    int attempt_ = 0;
-    std::optional<uint32_t> lastPageAddress_;
-    // The production-line mode.
-    std::optional<std::chrono::steady_clock::time_point> quietUntil_;
-    std::optional<SimIdentity> nextIdentity_;
-    std::optional<std::chrono::milliseconds> swapAfterFinish_;
-    std::vector<SimIdentity> swapIdentities_;
-    int boards_ = 1;
+    size_t handled_ = 0;  // bytes received, echoed and answered
+    BootMachine machine_;
 
     std::thread thread_;
 };

@@ -28,8 +28,8 @@ const char* const Usage =
     "  --type-code N      type code of the 240 bootloader (default 663)\n"
     "  --reply-delay MS   hold every reply back MS ms, as a USB adapter's latency timer does\n"
     "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
-    "  --next-board MS    a production line: after each Finish stay silent MS ms, then answer\n"
-    "                     as the next board, with an empty flash\n"
+    "  --next-board MS    a production line: after each Finish stay silent MS ms, and for at\n"
+    "                     least 3 requests, then answer as the next board, with an empty flash\n"
     "  --quiet            print nothing but the port's path\n"
     "  -h, --help         this text\n";
 

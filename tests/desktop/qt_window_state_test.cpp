@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
+#include "tests/support/missing_part.h"
+#include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_display.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The Qt window program on an X display with a real window manager, which the offscreen tests
 // cannot show: the state stored in the settings is the state the manager gives the window.
 namespace {
 
 using namespace std::chrono_literals;
+
+const std::string MainTitle = "BootLoader for ARM  (Лорпа)";
 
 // WM_STATE of the program's main window as the manager set it ("Normal", "Iconic"); "" while
 // the manager has not taken the window on.
@@ -32,15 +39,19 @@ std::string ManagedState(const XDisplay& display)
 
 TEST(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
 {
+    const CaseBudget budget;
     XDisplay display;
     if (!display.Unusable().empty())
-        GTEST_SKIP() << display.Unusable();
+        SKIP_OR_FAIL_MISSING(display.Unusable());
     BootSim sim;
     TempFolder folder;
     const auto program = folder / "armloader";
     std::filesystem::copy_file(ARMLOADER_QT_PROGRAM, program);
     std::vector<std::string> environment = display.ClientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
+    // A lock folder of its own (the program makes it private): another copy of the program on
+    // this machine does not stop this one.
+    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
 
     const struct {
         int Stored;
@@ -53,7 +64,7 @@ TEST(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
                                                      sim.SlavePath() + "\r\n");
         ChildProcess run({program.string()}, environment);
         std::string state;
-        for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(20s, budget.Left());
              state.empty() && std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(100ms))
             state = ManagedState(display);
@@ -61,6 +72,49 @@ TEST(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(ManagedState(display), c.State);
     }
+}
+
+// The whole way a technician takes: the window, Tab to "Загрузить", Space, the download into
+// bootsim, the Information box.
+TEST(QtWindowUnderWindowManager, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
+{
+    const CaseBudget budget;
+    XDisplay display;
+    if (!display.Unusable().empty())
+        SKIP_OR_FAIL_MISSING(display.Unusable());
+    BootSim sim;
+    TempFolder folder;
+    const auto program = folder / "armloader";
+    std::filesystem::copy_file(ARMLOADER_QT_PROGRAM, program);
+    std::vector<std::string> environment = display.ClientEnvironment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    // A lock folder of its own (the program makes it private): another copy of the program on
+    // this machine does not stop this one.
+    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
+    std::vector<uint8_t> rom(3 * 2048);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = static_cast<uint8_t>(i * 13 + i / 97);
+    const std::vector<uint8_t> trailer = RomTrailer(1, 0x0100, 0x08004000);
+    std::copy(trailer.begin(), trailer.end(), rom.end() - trailer.size());
+    WriteFileBytes(folder / "firmware.rom", std::string(rom.begin(), rom.end()));
+    WriteFileBytes(folder / "armloader.ini", " \r\n[RS232]\r\nPort=5\r\n[Common]\r\nFN=" +
+                                                 (folder / "firmware.rom").string() + "\r\n[Ports]\r\nCOM5=" +
+                                                 sim.SlavePath() + "\r\n");
+
+    ChildProcess run({program.string()}, environment);
+    ASSERT_TRUE(display.WaitForWindow(MainTitle, budget.Left())) << run.Wait(std::chrono::milliseconds(0)).Output;
+    // From the first button: Tab to "Открыть файл прошивки", Tab to "Загрузить", Space presses it.
+    ASSERT_TRUE(display.Keys(MainTitle, {"Tab", "Tab", "space"}));
+    ASSERT_TRUE(display.WaitForWindow("Information", budget.Left())) << sim.Log().Frames().size() << " requests seen";
+    EXPECT_EQ(sim.ReadFlash(0x08004000, rom.size()), rom);
+    EXPECT_EQ(sim.Log().Count(20), 3u);
+
+    EXPECT_TRUE(display.Keys("Information", {"Return"}));
+    // The window manager's close, as a technician closes it.
+    EXPECT_TRUE(display.Keys(MainTitle, {"alt+F4"}));
+    const ChildResult result = run.Wait(budget.Left());
+    EXPECT_FALSE(result.TimedOut) << result.Output;
+    EXPECT_NE(ReadFileBytes(folder / "armloader.ini").find("FN=" + (folder / "firmware.rom").string()), std::string::npos);
 }
 
 } // namespace

@@ -778,22 +778,16 @@ TEST_F(CliTest, TheTraceHoldsEveryFrameAsTheDeviceGotItWithItsEchoAndReply)
     EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 64u);
 }
 
-TEST_F(CliTest, TheLatencyNoteAppearsWhenRepliesAreHeldBackAndNotOtherwise)
+// Whether prompt replies get no note rests on wall time, which a loaded machine stretches: the
+// threshold is LatencyNoteTest's, on fixed numbers.
+TEST_F(CliTest, TheLatencyNoteAppearsWhenRepliesAreHeldBack)
 {
     // Bytes paced as a 19200-baud line carries them, so that replies take their line time.
     sim.ThrottleOutput(19200);
-    for (const int delayMs : {0, 16}) {
-        SCOPED_TRACE(delayMs);
-        sim.SetReplyDelay(delayMs);
-        const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(MakeImage(2048))});
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        const auto note = HasSubstr("позже своего времени на линии; за этот запуск это ");
-        if (delayMs == 0) {
-            EXPECT_THAT(r.Out, Not(note));
-        } else {
-            EXPECT_THAT(r.Out, note);
-        }
-    }
+    sim.SetReplyDelay(16);
+    const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(MakeImage(2048))});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("позже своего времени на линии; за этот запуск это "));
 }
 
 TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThem)

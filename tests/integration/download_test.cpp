@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 
 constexpr int Port = 7;
 constexpr uint32_t BaseAddress = 0x08000000;
+constexpr auto DeviceBound = 10s;  // bootsim's turn on a loaded machine
 const std::string Finished = "Загрузка окончена.";
 const std::string Mismatch = "Тип МК не совпадает с версией ПО.";
 // The stage texts of a run that gets to the pages.
@@ -55,16 +56,20 @@ Bytes MakeImage(size_t bodySize, uint8_t type = 1, uint16_t version = 0x0100)
 }
 
 // The download against bootsim (type 1, version 0x0100, echo on) over a pty named by COM7; every
-// other number names nothing. Time is virtual and moves 1 ms at each message-pump call, so pauses
-// cost nothing and every time-out still runs out.
+// other number names nothing. Time is virtual and moves 1 ms at each message-pump call once
+// bootsim has answered all that was written, so pauses cost nothing, every time-out still runs
+// out, and a busy machine that keeps bootsim waiting costs no time-out.
 class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetPortPaths(false);
         SetPortPath(Port, sim.SlavePath());
-        SetSerialDeviceFactory([this] { return std::make_unique<CountingSerialDevice>(opens); });
-        SetMessagePump([this] { clock.Advance(1); });
+        SetSerialDeviceFactory([this] { return std::make_unique<CountingSerialDevice>(opens, written); });
+        SetMessagePump([this] {
+            sim.WaitHandled(written, DeviceBound);
+            clock.Advance(1);
+        });
         // As the main window leaves the link between commands.
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
         link->TakeFirstFreePort();
@@ -115,6 +120,7 @@ protected:
     ScriptedProgress progress;
     TempFolder folder;
     int opens = 0;
+    size_t written = 0;  // bytes the host wrote to bootsim
     std::unique_ptr<TZr_RS> link;
 };
 

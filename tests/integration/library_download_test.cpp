@@ -42,6 +42,7 @@ constexpr int Port = 7;
 constexpr uint32_t SavedBaudRate = 19200;
 constexpr uint16_t SavedReplyTimeout = 250;  // set by none of the procedures
 constexpr double Clock4800 = 7372800;
+constexpr auto DeviceBound = 10s;  // bootsim's turn on a loaded machine
 
 const std::string Finished = "Загрузка окончена.";
 const std::string OnlyThisDevice = "Включите ТОЛЬКО нужное устройство...";
@@ -89,9 +90,10 @@ using LabelTimeout = std::pair<std::string, uint16_t>;
 
 // The library's procedures against bootsim (echo on) over a pty named by COM7; every other number
 // names nothing. The link starts as the main window leaves it between commands: port closed, 19200
-// baud. Time is virtual and moves 1 ms at each message-pump call, so the long pauses cost nothing
-// and every time-out still runs out. Each pump call also notes the reply time-out in force under
-// the stage text of the moment.
+// baud. Time is virtual and moves 1 ms at each message-pump call once bootsim has answered all
+// that was written, so the long pauses cost nothing, every time-out still runs out, and a busy
+// machine that keeps bootsim waiting costs no time-out. Each pump call also notes the reply
+// time-out in force under the stage text of the moment.
 class LibraryDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,6 +101,7 @@ protected:
         ResetPortPaths(false);
         SetPortPath(Port, sim->SlavePath());
         SetMessagePump([this] {
+            sim->WaitHandled(written, DeviceBound);
             clock.Advance(1);
             timeouts.insert({progress.Labels.empty() ? "" : progress.Labels.back(), link->ReplyTimeout});
         });
@@ -119,7 +122,7 @@ protected:
     {
         link.reset();
         SetSerialDeviceFactory(
-            [this, maxRate] { return std::make_unique<CountingSerialDevice>(opens, maxRate); });
+            [this, maxRate] { return std::make_unique<CountingSerialDevice>(opens, written, maxRate); });
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
         link->PortNumber = Port;
         link->SetPortType(2);
@@ -133,6 +136,7 @@ protected:
     {
         sim.reset();
         sim = std::make_unique<BootSim>();
+        written = 0;
         SetPortPath(Port, sim->SlavePath());
     }
 
@@ -201,6 +205,7 @@ protected:
     ScriptedProgress progress;
     TempFolder folder;
     int opens = 0;
+    size_t written = 0;  // bytes the host wrote to the bootsim of the moment
     std::set<LabelTimeout> timeouts;
     std::unique_ptr<TZr_RS> link;
 };
@@ -387,15 +392,16 @@ TEST_F(LibraryDownloadTest, TheTypedDownloadRefusesADeviceOrAnImageThatDoesNotFi
         size_t FileSize;
         DownloadOutcome Outcome;
         std::vector<std::string> Messages;
+        size_t PagesWritten;
     };
     // clang-format off
     const Case cases[] = {
-        {"the expected type",         916,  true,  916,  128,    DownloadOutcome::Finished, {Finished}},
-        {"not the expected type",     916,  true,  663,  128,    DownloadOutcome::Mismatch, {WrongMcu}},
-        {"outside the table",         1000, false, 0,    128,    DownloadOutcome::Mismatch, {WrongMcu}},
-        {"outside, though expected",  1000, true,  1000, 128,    DownloadOutcome::Mismatch, {WrongMcu}},
-        {"exactly the largest image", 663,  false, 0,    126976, DownloadOutcome::Finished, {Finished}},
-        {"one byte more",             663,  false, 0,    126977, DownloadOutcome::Error,    {TooLong}},
+        {"the expected type",         916,  true,  916,  128,    DownloadOutcome::Finished, {Finished}, 1},
+        {"not the expected type",     916,  true,  663,  128,    DownloadOutcome::Mismatch, {WrongMcu}, 0},
+        {"outside the table",         1000, false, 0,    128,    DownloadOutcome::Mismatch, {WrongMcu}, 0},
+        {"outside, though expected",  1000, true,  1000, 128,    DownloadOutcome::Mismatch, {WrongMcu}, 0},
+        {"exactly the largest image", 663,  false, 0,    126976, DownloadOutcome::Finished, {Finished}, 496},
+        {"one byte more",             663,  false, 0,    126977, DownloadOutcome::Error,    {TooLong},  0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -407,9 +413,8 @@ TEST_F(LibraryDownloadTest, TheTypedDownloadRefusesADeviceOrAnImageThatDoesNotFi
 
         EXPECT_EQ(messages.Texts(), c.Messages);
         EXPECT_THAT(messages.ShownDuringRun, ElementsAre(true));
-        if (c.Outcome == DownloadOutcome::Finished) {
-            EXPECT_EQ(Frames(cmdWritePage), c.FileSize / FindTypedDevice(c.DeviceType)->PageSize);
-        } else {
+        EXPECT_EQ(Frames(cmdWritePage), c.PagesWritten);
+        if (c.Outcome != DownloadOutcome::Finished) {
             EXPECT_EQ(progress.Labels.back(), IdentifyingType);
             EXPECT_EQ(Frames(cmdErase) + Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
         }

@@ -2,16 +2,17 @@
 
 #include "platform/serial_device.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
-// The system's serial devices, with every opening counted. A rate above maxRate is refused as a
-// driver refuses one it cannot run: the port keeps the rate it had.
+// The system's serial devices, with every opening and every byte written counted. A rate above
+// maxRate is refused as a driver refuses one it cannot run: the port keeps the rate it had.
 class CountingSerialDevice : public SerialDevice {
 public:
-    explicit CountingSerialDevice(int& opens, uint32_t maxRate = std::numeric_limits<uint32_t>::max())
-        : inner_(CreateSystemSerialDevice()), opens_(opens), maxRate_(maxRate)
+    CountingSerialDevice(int& opens, size_t& written, uint32_t maxRate = std::numeric_limits<uint32_t>::max())
+        : inner_(CreateSystemSerialDevice()), opens_(opens), written_(written), maxRate_(maxRate)
     {
     }
 
@@ -33,7 +34,13 @@ public:
     void SetRTS(bool on) override { inner_->SetRTS(on); }
     void PurgeInput() override { inner_->PurgeInput(); }
     void PurgeOutput() override { inner_->PurgeOutput(); }
-    long Write(const uint8_t* data, size_t count) override { return inner_->Write(data, count); }
+    long Write(const uint8_t* data, size_t count) override
+    {
+        const long n = inner_->Write(data, count);
+        if (n > 0)
+            written_ += static_cast<size_t>(n);
+        return n;
+    }
     long Read(uint8_t* data, size_t max) override { return inner_->Read(data, max); }
     bool WaitReadable(uint32_t ms) override { return inner_->WaitReadable(ms); }
     PortProblem LastProblem() const override { return inner_->LastProblem(); }
@@ -42,5 +49,6 @@ public:
 private:
     std::unique_ptr<SerialDevice> inner_;
     int& opens_;
+    size_t& written_;
     uint32_t maxRate_;
 };

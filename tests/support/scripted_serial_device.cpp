@@ -1,6 +1,7 @@
 #include "tests/support/scripted_serial_device.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 ScriptedSerial::ScriptedSerial(VirtualClock& clock) : Clock(clock)
@@ -28,12 +29,18 @@ namespace {
 // Tick comparisons that stay right across a wrap of the counter.
 bool NotLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
 
-// Keeps the incoming bytes in landing order; bytes landing together keep their order.
-void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, uint8_t value, uint32_t at)
+// Adds bytes to the incoming ones in landing order; bytes landing together keep their order, the
+// earlier written first. Merged at once: a long echo costs no more than its length.
+void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, std::vector<ScriptedSerial::TimedByte> landing)
 {
-    const auto place = std::find_if(incoming.begin(), incoming.end(),
-                                    [at](const ScriptedSerial::TimedByte& b) { return !NotLater(b.At, at); });
-    incoming.insert(place, {value, at});
+    const auto before = [](const ScriptedSerial::TimedByte& a, const ScriptedSerial::TimedByte& b) {
+        return !NotLater(b.At, a.At);
+    };
+    if (!std::is_sorted(landing.begin(), landing.end(), before))
+        std::stable_sort(landing.begin(), landing.end(), before);
+    std::deque<ScriptedSerial::TimedByte> merged;
+    std::merge(incoming.begin(), incoming.end(), landing.begin(), landing.end(), std::back_inserter(merged), before);
+    incoming.swap(merged);
 }
 } // namespace
 
@@ -128,14 +135,16 @@ long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
     const uint32_t now = line_.Clock.Now;
     line_.Writes.emplace_back(data, data + count);
     line_.Events.push_back("write " + std::to_string(count));
+    std::vector<ScriptedSerial::TimedByte> landing;
     if (line_.Echo)
         for (size_t i = 0; i < count; ++i)
-            Schedule(line_.Incoming, data[i], now);
+            landing.push_back({data[i], now});
     if (!line_.Responses.empty()) {
         for (const ScriptedSerial::TimedByte& b : line_.Responses.front())
-            Schedule(line_.Incoming, b.Value, now + b.At);
+            landing.push_back({b.Value, now + b.At});
         line_.Responses.pop_front();
     }
+    Schedule(line_.Incoming, std::move(landing));
     return static_cast<long>(count);
 }
 
@@ -161,6 +170,11 @@ bool ScriptedSerialDevice::WaitReadable(uint32_t ms)
             clock.Now = line_.Incoming.front().At;
         return true;
     }
-    clock.Advance(ms);
+    // Nothing lands within ms: a fast-forward stops short of the next byte, so a waiter that
+    // looks at its time-out between waits still takes or refuses that byte as it would have.
+    uint32_t step = std::max(ms, line_.IdleStep);
+    if (!line_.Incoming.empty())
+        step = std::max(ms, std::min(step, line_.Incoming.front().At - clock.Now - 1));
+    clock.Advance(step);
     return false;
 }

@@ -38,6 +38,10 @@ public:
     bool Vanished = false;          // the open port is gone: reads fail, waits return at once
     int StalledWrites = 0;          // writes that the line takes nothing of, as a stalled line
     std::deque<Response> Responses; // each write takes the next one
+    // A wait that nothing ends lasts up to this long (0: as asked), though never up to the next
+    // byte's landing: for runs that time no exact time-out and would otherwise spend a turn per
+    // millisecond of one.
+    uint32_t IdleStep = 0;
     // The rate a port keeps when asked for one; the default takes every rate.
     std::function<uint32_t(uint32_t asked, uint32_t current)> RatePolicy;
 

@@ -9,6 +9,8 @@
 namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+// For the server and the window manager each to start while builds keep both cores busy.
+constexpr auto StartLimit = 15s;
 
 bool OnPath(const std::string& program)
 {
@@ -25,7 +27,9 @@ bool OnPath(const std::string& program)
 
 std::vector<std::string> Environment(const std::string& display)
 {
-    std::vector<std::string> environment{"DISPLAY=" + display, "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp")};
+    // A UTF-8 locale: xdotool matches titles with Cyrillic in them only under one.
+    std::vector<std::string> environment{"DISPLAY=" + display, "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp"),
+                                         "LANG=C.UTF-8"};
     if (const char* path = getenv("PATH"))
         environment.push_back(std::string("PATH=") + path);
     return environment;
@@ -48,7 +52,7 @@ XDisplay::XDisplay()
         auto server = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
             Environment(name));
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + StartLimit;
         while (!std::filesystem::exists(socket) && Clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         if (!std::filesystem::exists(socket))
@@ -62,7 +66,7 @@ XDisplay::XDisplay()
     }
     windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, Environment(name_));
     // The manager is in charge once it has announced itself on the root window.
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + StartLimit;
     while (Clock::now() < deadline) {
         if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") != std::string::npos)
             return;
@@ -91,6 +95,12 @@ std::string ExactTitle(const std::string& title)
     return pattern + "$";
 }
 } // namespace
+
+bool XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds limit) const
+{
+    const ChildResult found = Run({"xdotool", "search", "--sync", "--limit", "1", "--name", ExactTitle(title)}, limit);
+    return !found.TimedOut && found.ExitCode == 0;
+}
 
 bool XDisplay::Keys(const std::string& title, const std::vector<std::string>& keys) const
 {

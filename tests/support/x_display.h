@@ -21,6 +21,8 @@ public:
     std::vector<std::string> ClientEnvironment() const;
     // An X client of this machine (xdotool, xprop, xwd) on the display; its output.
     ChildResult Run(const std::vector<std::string>& args, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Waits until a window of this title is on the display; false when none came within the limit.
+    bool WaitForWindow(const std::string& title, std::chrono::milliseconds limit) const;
     // Activates the window of this title and types keys into it, as xdotool names them ("Tab",
     // "space", "Return"); false when there is no such window.
     bool Keys(const std::string& title, const std::vector<std::string>& keys) const;

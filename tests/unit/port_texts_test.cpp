@@ -55,6 +55,8 @@ TEST(LatencyNoteTest, AppearsOnlyAboveAFewMillisecondsAndTellsHowToLowerTheTimer
     slow[0] = -200;  // a reply cannot take less than its line time: nothing is added for it
     EXPECT_FALSE(LatencyNote(fast, adapter, true));
     EXPECT_FALSE(LatencyNote({}, adapter, true));
+    EXPECT_FALSE(LatencyNote(std::vector<int32_t>(100, 4000), adapter, true));
+    EXPECT_TRUE(LatencyNote(std::vector<int32_t>(100, 4100), adapter, true));
 
     const auto note = LatencyNote(slow, adapter, false);
     ASSERT_TRUE(note);

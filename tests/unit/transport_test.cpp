@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
 #include <ostream>
 #include <string>
 
@@ -262,7 +263,8 @@ TEST_F(TransportTest, A256ByteRequestIsWrittenWhole)
     ASSERT_EQ(line.Writes.size(), 1u);
     ASSERT_EQ(line.Writes[0].size(), 256u);
     EXPECT_EQ(line.Writes[0][0], 0x00);
-    EXPECT_EQ(line.Writes[0][255], link->Buffer[255]);
+    EXPECT_EQ(line.Writes[0][254], 249); // the last payload byte, just before the sum
+    EXPECT_EQ(std::accumulate(line.Writes[0].begin(), line.Writes[0].end(), 0u) % 256, 0u);
 }
 
 TEST_F(TransportTest, AGonePortEndsTheExchangeAtOnceAsPortLostAndIsClosed)

@@ -85,7 +85,6 @@ TEST(ProgressFormState, GaugeClampsAndRedrawsOnlyOnAChange)
 TEST(ProgressFormState, EscOnlyWhileCancelIsVisibleAndTheFlagStays)
 {
     ProgressFormState state;
-    EXPECT_FALSE(ProgressFormState::MayClose);
     state.CancelVisible = false;
     EXPECT_FALSE(state.EscapePressed());
     EXPECT_FALSE(state.Cancelled());

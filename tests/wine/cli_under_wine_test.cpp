@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
+#include "tests/support/missing_part.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
@@ -24,8 +26,6 @@ constexpr uint8_t McuType = 1;         // what bootsim's Identify tells by defau
 constexpr uint16_t Version = 0x0100;
 constexpr uint32_t BaseAddress = 0x08004000;
 constexpr size_t PageSize = 2048;
-// Far below the test's time-out; a run that hangs is killed and reported.
-constexpr auto RunLimit = 40s;
 
 // Whole pages of varied bytes, the last seven of which are the trailer.
 std::vector<uint8_t> RomImage(size_t pages)
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         if (!prefix_.Unusable().empty())
-            GTEST_SKIP() << prefix_.Unusable();
+            SKIP_OR_FAIL_MISSING(prefix_.Unusable());
     }
 
     std::string WriteRom(const std::vector<uint8_t>& rom)
@@ -53,8 +53,9 @@ protected:
         return WinePrefix::WindowsPath(path);
     }
 
-    ChildResult Run(const std::vector<std::string>& args) { return prefix_.StartCli(args)->Wait(RunLimit); }
+    ChildResult Run(const std::vector<std::string>& args) { return prefix_.StartCli(args)->Wait(budget_.Left()); }
 
+    CaseBudget budget_;
     WinePrefix prefix_;
     TempFolder folder_;
 };
@@ -176,7 +177,7 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
     if (const locale_t russian = newlocale(LC_ALL_MASK, Russian, locale_t{}))
         freelocale(russian);
     else
-        GTEST_SKIP() << "the locale " << Russian << " is missing: scripts/install-deps generates it";
+        SKIP_OR_FAIL_MISSING(std::string("the locale ") + Russian + " is missing: scripts/install-deps generates it");
     const auto folder = folder_ / "Прошивка";
     std::filesystem::create_directory(folder);
     const auto program = folder / "armloader-cli.exe";
@@ -204,7 +205,7 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
             prefix_
                 .Start(program, {"--variant", c.Variant, "--wait-seconds", "20", WinePrefix::WindowsPath(image)},
                        Russian)
-                ->Wait(RunLimit);
+                ->Wait(budget_.Left());
 
         ASSERT_FALSE(run.TimedOut) << run.Output;
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -221,7 +222,7 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
     const auto port = prefix_.MapPort(5, sim.SlavePath());
     const ChildResult missing =
         prefix_.Start(program, {"--variant", "241", WinePrefix::WindowsPath(folder / "Нет такого.rom")}, Russian)
-            ->Wait(RunLimit);
+            ->Wait(budget_.Left());
     ASSERT_FALSE(missing.TimedOut) << missing.Output;
     EXPECT_EQ(missing.ExitCode, 1) << missing.Output;
     EXPECT_NE(missing.Output.find("Нет такого.rom."), std::string::npos) << missing.Output;
@@ -249,10 +250,10 @@ TEST_F(CliUnderWine, CtrlCEndsTheWaitAsCancelled)
     sim.SetSilent(true);
     const auto port = prefix_.MapPort(2, sim.SlavePath());
     const auto cli = prefix_.StartCli({"--port", "2", WriteRom(RomImage(1))});
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, RunLimit)) << cli->Wait(0s).Output;
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, budget_.Left())) << cli->Wait(0s).Output;
 
     cli->Interrupt();
-    const ChildResult run = cli->Wait(RunLimit);
+    const ChildResult run = cli->Wait(budget_.Left());
 
     ASSERT_FALSE(run.TimedOut) << run.Output;
     EXPECT_EQ(run.ExitCode, 130) << run.Output;

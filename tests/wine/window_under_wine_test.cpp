@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
+#include "tests/support/missing_part.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string MainTitle = "BootLoader for ARM  (Лорпа)";
-constexpr auto RunLimit = 40s;
 
 // One line of the probe's report that starts with `key`, without the key; "" when there is none.
 std::string Line(const std::string& report, const std::string& key)
@@ -40,12 +42,12 @@ protected:
     void SetUp() override
     {
         if (!prefix_.Unusable().empty())
-            GTEST_SKIP() << prefix_.Unusable();
+            SKIP_OR_FAIL_MISSING(prefix_.Unusable());
         if (!std::filesystem::exists(prefix_.WindowProgram()) || !std::filesystem::exists(prefix_.Probe()))
-            GTEST_SKIP() << "the Windows build has no armloader.exe or armloader-probe.exe";
+            SKIP_OR_FAIL_MISSING("the Windows build has no armloader.exe or armloader-probe.exe");
         display_ = std::make_unique<XDisplay>();
         if (!display_->Unusable().empty())
-            GTEST_SKIP() << display_->Unusable();
+            SKIP_OR_FAIL_MISSING(display_->Unusable());
         prefix_.EndServer();
         program_ = folder_ / "armloader.exe";
         std::filesystem::copy_file(prefix_.WindowProgram(), program_);
@@ -62,10 +64,12 @@ protected:
         return prefix_.Start(prefix_.Probe(), args, "", display_->Name());
     }
 
-    // The window's report once it is on the screen (the probe waits up to 20 s for it).
+    // The window's report once it is on the screen (the probe waits for it while the case has
+    // time left).
     std::string ReadWindow(const std::string& title) const
     {
-        const ChildResult probe = StartProbe({"window", title, "20000"})->Wait(RunLimit);
+        const auto wait = std::max(budget_.Left() - 5s, 0ms);
+        const ChildResult probe = StartProbe({"window", title, std::to_string(wait.count())})->Wait(budget_.Left());
         EXPECT_EQ(probe.ExitCode, 0) << probe.Output;
         return probe.Output;
     }
@@ -77,6 +81,7 @@ protected:
             prefix_.EndServer();
     }
 
+    CaseBudget budget_;
     WinePrefix prefix_;
     TempFolder folder_;
     std::unique_ptr<XDisplay> display_;
@@ -106,8 +111,8 @@ TEST_F(WindowUnderWine, MainWindowLayoutTabOrderAndSettingsWrittenAtClose)
     EXPECT_EQ(left, (XDisplay::Width - width) / 2) << window;
     EXPECT_EQ(top, (XDisplay::Height - height) / 2) << window;
 
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    const ChildResult run = program->Wait(RunLimit);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    const ChildResult run = program->Wait(budget_.Left());
     ASSERT_FALSE(run.TimedOut) << run.Output;
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     EXPECT_EQ(Settings(), " \r\n[MainWindow]\r\nLeft=" + std::to_string(left) + "\r\nTop=" + std::to_string(top) +
@@ -137,9 +142,9 @@ TEST_F(WindowUnderWine, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
     EXPECT_TRUE(flash == rom);
 
     EXPECT_TRUE(display_->Keys("Information", {"Return"}));
-    EXPECT_EQ(StartProbe({"window", "Information", "0"})->Wait(RunLimit).ExitCode, 1);
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_EQ(StartProbe({"window", "Information", "0"})->Wait(budget_.Left()).ExitCode, 1);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
     EXPECT_NE(Settings().find("[RS232]\r\nPort=5\r\n"), std::string::npos) << Settings();
 }
 
@@ -153,8 +158,8 @@ TEST_F(WindowUnderWine, EnterPressesTheFocusedButton)
     EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Return"}));
     EXPECT_NE(ReadWindow("Open").find("client "), std::string::npos);
     EXPECT_TRUE(display_->Keys("Open", {"Escape"}));
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
 }
 
 // A .rom opened with the program (a double-click, or a drop on armloader.exe) comes as its first
@@ -194,14 +199,14 @@ TEST_F(WindowUnderWine, SecondInstanceEndsAtOnceWithoutWritingSettings)
     const auto first = StartProgram();
     ReadWindow(MainTitle);
 
-    const ChildResult second = StartProgram()->Wait(RunLimit);
+    const ChildResult second = StartProgram()->Wait(budget_.Left());
     ASSERT_FALSE(second.TimedOut) << second.Output;
     EXPECT_EQ(second.ExitCode, 0) << second.Output;
     EXPECT_EQ(Settings(), " \r\n[Common]\r\nFN=C:\\a.rom\r\n");
     // The first one runs on, and writes the settings when it is closed.
     EXPECT_EQ(Line(ReadWindow(MainTitle), "state"), "normal");
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    ASSERT_FALSE(first->Wait(RunLimit).TimedOut);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(first->Wait(budget_.Left()).TimedOut);
     EXPECT_NE(Settings().find("[MainWindow]"), std::string::npos) << Settings();
 }
 
@@ -221,9 +226,73 @@ TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
         EXPECT_EQ(Line(window, "control 2"), "Button 244 78 80 27 11 Cancel") << window;
         EXPECT_EQ(Line(window, "control 102").substr(0, 25), "ComboBox 224 8 105 21 11 ") << window;
         EXPECT_TRUE(display_->Keys("Выбор номера порта", {c.Key}));
-        const ChildResult answer = dialog->Wait(RunLimit);
+        const ChildResult answer = dialog->Wait(budget_.Left());
         EXPECT_NE(answer.Output.find(c.Answer), std::string::npos) << answer.Output;
     }
+}
+
+// Every other dialog and box of the probe, each shown, read back and answered from the keyboard.
+struct ShownWindow {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Title;
+    const char* Shows;  // a text of its controls
+    const char* Key;
+    const char* Answer;  // what the probe prints
+};
+
+void PrintTo(const ShownWindow& window, std::ostream* out) { *out << window.Name; }
+
+class ProbeWindowUnderWine : public WindowUnderWine, public ::testing::WithParamInterface<ShownWindow> {};
+
+TEST_P(ProbeWindowUnderWine, IsShownReadBackAndAnswered)
+{
+    const ShownWindow& c = GetParam();
+    const auto probe = StartProbe(c.Args);
+    const std::string window = ReadWindow(c.Title);
+    EXPECT_NE(window.find(c.Shows), std::string::npos) << window;
+    // A key that reaches the window before the manager has handed it the focus is lost: typed
+    // again while the window is still there after a few seconds.
+    ASSERT_TRUE(display_->Keys(c.Title, {c.Key}));
+    for (auto retype = std::chrono::steady_clock::now() + 5s; budget_.Left() > 10s;) {
+        const bool there = !display_->Run({"xdotool", "search", "--name", std::string("^") + c.Title + "$"}).Output.empty();
+        if (!there)
+            break;
+        if (std::chrono::steady_clock::now() > retype) {
+            display_->Keys(c.Title, {c.Key});
+            retype = std::chrono::steady_clock::now() + 5s;
+        }
+    }
+    const ChildResult answer = probe->Wait(budget_.Left());
+    ASSERT_FALSE(answer.TimedOut) << answer.Output;
+    EXPECT_NE(answer.Output.find(c.Answer), std::string::npos) << answer.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probe, ProbeWindowUnderWine,
+    ::testing::Values(
+        ShownWindow{"Password", {"dialog", "password"}, "Контроль доступа",
+                    "Данная команда будет выполняться только после ввода пароля!", "Escape", "cancel"},
+        ShownWindow{"Rate", {"dialog", "rate"}, "Выбор скорости обмена СОМ-порта", "Button", "Return", "ok 19200"},
+        ShownWindow{"PortType", {"dialog", "type"}, "Выбор типа порта", "Button", "Return", "ok 2"},
+        ShownWindow{"Error", {"message", "error"}, "Error", "Нет свободного COM-порта!", "Return", "closed"},
+        ShownWindow{"Information", {"message", "info"}, "Information", "Загрузка окончена.", "Return", "closed"},
+        ShownWindow{"Confirmation", {"message", "confirm"}, "Confirm", "Продолжить?", "Return", "yes"}),
+    [](const ::testing::TestParamInfo<ShownWindow>& info) { return std::string(info.param.Name); });
+
+// The progress window, as a download drives it, refuses its close box; Esc cancels.
+TEST_F(WindowUnderWine, ProgressWindowRefusesToCloseAndEscCancels)
+{
+    const auto probe = StartProbe({"progress", "120"});
+    const std::string window = ReadWindow("Progress...");
+    EXPECT_EQ(Line(window, "control 2"), "Button 75 80 111 25 11 Cancel") << window;
+    EXPECT_EQ(StartProbe({"close", "Progress..."})->Wait(budget_.Left()).ExitCode, 0);
+    const std::string after = ReadWindow("Progress...");
+    EXPECT_NE(after.find("Загрузка прошивки..."), std::string::npos) << after;
+    EXPECT_TRUE(display_->Keys("Progress...", {"Escape"}));
+    const ChildResult run = probe->Wait(budget_.Left());
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_NE(run.Output.find("cancelled"), std::string::npos) << run.Output;
 }
 
 // The stored state of the main window, under a real window manager. State 2 (maximised) is the
@@ -246,7 +315,8 @@ TEST_F(WindowUnderWine, StoredStateOpensTheWindowInThatState)
         // And the window manager has made it so, which it confirms a moment later.
         const char* atom = "_NET_WM_STATE_HIDDEN";
         std::string atoms;
-        for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(10s, budget_.Left());
+             std::chrono::steady_clock::now() < deadline;) {
             atoms = display_->Run({"sh", "-c", "xprop -id $(xdotool search --limit 1 --name 'BootLoader for ARM') _NET_WM_STATE"})
                         .Output;
             if (c.Stored == 0 || atoms.find(atom) != std::string::npos)
@@ -268,8 +338,8 @@ TEST_F(WindowUnderWine, StoredMaximisedStateOpensTheWindowMaximised)
     const std::string window = ReadWindow(MainTitle);
     EXPECT_EQ(Line(window, "state"), "maximized") << window;
 
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
     EXPECT_NE(Settings().find("[MainWindow]\r\nState=2\r\n"), std::string::npos) << Settings();
 }
 

@@ -3,7 +3,8 @@
 // armloader-probe close TITLE                       asks the window to close, as its close box does
 // armloader-probe dialog password|number|rate|type   shows one Win32 dialog, prints its answer
 // armloader-probe message error|info|confirm         shows one message box, prints its answer
-// armloader-probe progress SECONDS                   shows the progress window at 42 % for a while
+// armloader-probe progress SECONDS                   shows the progress window at 42 % with Cancel
+//                                                    for a while, or until it is cancelled
 #include "app/win32/message_loop.h"
 #include "app/win32/progress_form.h"
 #include "app/win32/win32_message_backend.h"
@@ -159,6 +160,7 @@ int wmain(int argc, wchar_t** argv)
         ShowWindow(form.Handle(), SW_SHOW);
         form.SetLabel("Загрузка прошивки...");
         form.SetProgress(42);
+        form.ShowCancel(true);
         const DWORD end = GetTickCount() + static_cast<DWORD>(std::stoul(args[1])) * 1000;
         while (GetTickCount() < end && !form.Cancelled()) {
             ProcessPendingMessages();
