@@ -6,7 +6,7 @@
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
-#include "link/line_time.h"
+#include "link/page_time.h"
 #include "link/rs_link.h"
 
 #include <cmath>

@@ -20,8 +20,6 @@ const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. От�
 namespace {
 constexpr int TransactAttempts = 3;
 constexpr uint32_t RetryPauseMs = 50;
-// Lets an RS-485 device turn its line around before the next request.
-constexpr uint32_t TransactPauseMs = 2;
 constexpr uint32_t TransactOncePauseMs = 20;
 } // namespace
 
@@ -62,7 +60,7 @@ void TZr_RS::Exchange()
     const uint8_t* reply = Reply();
     const int status = StatusOffset();
     // Address and marker all zero: no device wrote this header.
-    const int headerStart = LongLength ? 2 : 1;
+    const int headerStart = Layout().AddressOffset();
     if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
         throw LinkError(std::string(ExchangeErrorMessage) + "(" + std::to_string(status) + ")");
     if (reply[status] == 255)
@@ -118,5 +116,5 @@ int32_t TZr_RS::QueryDevice()
         PutWord(0);
     PutByte(0);
     Transact();
-    return Reply()[LongLength ? 2 : 1];
+    return Reply()[Layout().AddressOffset()];
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/frame_layout.h"
 #include "link/rs_base.h"
 
 #include <chrono>
@@ -18,6 +19,8 @@ public:
     bool LongLength = false;
     uint16_t ByteTimeout = 200;
     uint16_t ReplyTimeout = 1000;
+    // Lets an RS-485 device turn its line around: the pause before every request of Transact.
+    static constexpr uint32_t TransactPauseMs = 2;
     // Set while a download runs: the link has one buffer and must not be re-entered.
     bool DownloadActive = false;
     // How long each reply took beyond its time on the line, in microseconds, since last cleared:
@@ -33,6 +36,8 @@ public:
     char GetChar() override;
     std::string GetString() override;
     void BeginRequest(uint8_t address, uint8_t command) override;
+    // The frame layout that the two flags select.
+    FrameLayout Layout() const { return {ShortHeader, LongLength}; }
     // Reply offsets of the layout in force.
     int StatusOffset() const;
     int PayloadOffset() const;

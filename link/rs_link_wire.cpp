@@ -4,7 +4,7 @@
 #include "common/link_error.h"
 #include "common/pump.h"
 #include "common/sys.h"
-#include "link/bootloader_commands.h"
+#include "link/boot_command.h"
 #include "link/line_time.h"
 
 #include <algorithm>
@@ -88,12 +88,11 @@ private:
 
 const char* TZr_RS::RequestName() const
 {
-    const int command = (LongLength ? 2 : 1) + 1 + (ShortHeader ? 0 : 2);
-    const int address = LongLength ? 2 : 1;
+    const FrameLayout layout = Layout();
     // The device query goes to address 0 with command 0; every layout has its command byte there.
-    if (Buffer[address] == 0)
+    if (Buffer[layout.AddressOffset()] == 0)
         return BootCommandName(0);
-    return BootCommandName(Buffer[command]);
+    return BootCommandName(Buffer[layout.CommandOffset()]);
 }
 
 void TZr_RS::SendRequest()
@@ -101,7 +100,8 @@ void TZr_RS::SendRequest()
     std::optional<EchoWindow> echoWindow;
     if (PortType == 2)
         echoWindow.emplace(*this);
-    int count = LongLength ? Buffer[0] + 256 * Buffer[1] : (Buffer[0] == 0 ? 256 : Buffer[0]);
+    // A one-byte length field says 0 for a 256-byte frame.
+    int count = LongLength ? Layout().FrameLength(Buffer) : (Buffer[0] == 0 ? 256 : Buffer[0]);
     count = std::min(count, static_cast<int>(RequestAreaSize));
     SerialDevice& port = Device();
     port.PurgeInput();
@@ -140,8 +140,7 @@ void TZr_RS::ReceiveReply()
             length += 256 * reply[1];
             received = 2;
         }
-        const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
-        if (length < minimum)
+        if (length < Layout().MinimumReply())
             throw LinkError(NoLinkMessage);
         if (length > ReplyAreaSize)
             throw LinkError(ReplyTooLongMessage);
