@@ -7,6 +7,7 @@
 #include "common/sys.h"
 #include "link/access_gate.h"
 #include "link/rs_link.h"
+#include "platform/file_names.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
 

@@ -1,7 +1,7 @@
 #include "app/forms/application_run.h"
 #include "app/qt/main_form.h"
 #include "app/qt/qt_message_backend.h"
-#include "link/dialogs/qt/qt_port_dialogs.h"
+#include "app/qt/dialogs/qt_port_dialogs.h"
 
 #include <QApplication>
 

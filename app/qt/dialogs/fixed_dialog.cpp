@@ -1,8 +1,8 @@
-#include "link/dialogs/qt/fixed_dialog.h"
+#include "app/qt/dialogs/fixed_dialog.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/qt/design_font.h"
-#include "link/dialogs/qt/frame_centring.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/qt/dialogs/design_font.h"
+#include "app/qt/dialogs/frame_centring.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "link/dialogs/qt/baud_rate_dialog.h"
+#include "app/qt/dialogs/baud_rate_dialog.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/qt/clamping_spin_box.h"
-#include "link/dialogs/qt/frame_centring.h"
-#include "link/dialogs/qt/fixed_dialog.h"
-#include "link/dialogs/qt/stock_buttons.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/qt/dialogs/clamping_spin_box.h"
+#include "app/qt/dialogs/frame_centring.h"
+#include "app/qt/dialogs/fixed_dialog.h"
+#include "app/qt/dialogs/stock_buttons.h"
 #include "link/port_dialogs.h"
 
 #include <QLabel>

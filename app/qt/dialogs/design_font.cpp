@@ -1,4 +1,4 @@
-#include "link/dialogs/qt/design_font.h"
+#include "app/qt/dialogs/design_font.h"
 
 #include <QStringList>
 

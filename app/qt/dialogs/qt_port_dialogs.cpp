@@ -1,8 +1,8 @@
-#include "link/dialogs/qt/qt_port_dialogs.h"
+#include "app/qt/dialogs/qt_port_dialogs.h"
 
-#include "link/dialogs/qt/baud_rate_dialog.h"
-#include "link/dialogs/qt/password_dialog.h"
-#include "link/dialogs/qt/port_number_dialog.h"
+#include "app/qt/dialogs/baud_rate_dialog.h"
+#include "app/qt/dialogs/password_dialog.h"
+#include "app/qt/dialogs/port_number_dialog.h"
 
 #include <QLabel>
 

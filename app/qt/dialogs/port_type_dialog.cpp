@@ -1,9 +1,9 @@
-#include "link/dialogs/qt/port_type_dialog.h"
+#include "app/qt/dialogs/port_type_dialog.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/qt/fixed_dialog.h"
-#include "link/dialogs/qt/frame_centring.h"
-#include "link/dialogs/qt/stock_buttons.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/qt/dialogs/fixed_dialog.h"
+#include "app/qt/dialogs/frame_centring.h"
+#include "app/qt/dialogs/stock_buttons.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "link/dialogs/dialog_rules.h"
+#include "app/dialogs/dialog_rules.h"
 
 #include "common/messages.h"
 #include "link/port_dialogs.h"

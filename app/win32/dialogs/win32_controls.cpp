@@ -1,4 +1,4 @@
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 #include <climits>
 #include <map>

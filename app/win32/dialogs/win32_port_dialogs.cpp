@@ -1,9 +1,9 @@
-#include "link/dialogs/win32/win32_port_dialogs.h"
+#include "app/win32/dialogs/win32_port_dialogs.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/dialog_rules.h"
-#include "link/dialogs/win32/win32_controls.h"
-#include "link/dialogs/win32/win32_dialog.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/dialogs/dialog_rules.h"
+#include "app/win32/dialogs/win32_controls.h"
+#include "app/win32/dialogs/win32_dialog.h"
 
 #include <commctrl.h>
 

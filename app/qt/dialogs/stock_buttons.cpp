@@ -1,8 +1,8 @@
-#include "link/dialogs/qt/stock_buttons.h"
+#include "app/qt/dialogs/stock_buttons.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/dialog_rules.h"
-#include "link/dialogs/qt/frame_centring.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/dialogs/dialog_rules.h"
+#include "app/qt/dialogs/frame_centring.h"
 
 #include <QDialog>
 #include <QPushButton>

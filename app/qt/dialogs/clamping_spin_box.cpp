@@ -1,4 +1,4 @@
-#include "link/dialogs/qt/clamping_spin_box.h"
+#include "app/qt/dialogs/clamping_spin_box.h"
 
 #include <algorithm>
 

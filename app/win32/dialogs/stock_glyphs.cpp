@@ -1,6 +1,6 @@
-#include "link/dialogs/win32/stock_glyphs.h"
+#include "app/win32/dialogs/stock_glyphs.h"
 
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "link/dialogs/qt/frame_centring.h"
+#include "app/qt/dialogs/frame_centring.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "link/dialogs/win32/win32_dialog.h"
+#include "app/win32/dialogs/win32_dialog.h"
 
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/dialog_rules.h"
-#include "link/dialogs/win32/stock_glyphs.h"
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/dialogs/dialog_rules.h"
+#include "app/win32/dialogs/stock_glyphs.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 #include <cstring>
 #include <vector>
