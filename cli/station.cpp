@@ -1,22 +1,19 @@
 #include "cli/station.h"
 
-#include "app/core/download_command.h"
+#include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/image_check.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
-#include "link/download_steps.h"
-#include "link/library_downloads.h"
+#include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
-#include "link/typed_devices.h"
 #include "platform/append_file.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
 #include "platform/port_names.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -154,22 +151,13 @@ BoardResult Station::Load()
     LastMessage last(CurrentMessageBackend());
     ScopedMessageBackend relay(last);
     BoardResult result;
-    DownloadOptions download;
-    download.Image = &*image_;
-    download.Report = &result.Report;
+    DownloadRequest request = RequestOf(options_);
+    request.Options.Image = &*image_;
+    request.Options.Report = &result.Report;
     if (options_.WaitSeconds)
-        download.WaitLimitMs = *options_.WaitSeconds * 1000;
-    const std::string& file = options_.FileName;
+        request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
     const auto start = std::chrono::steady_clock::now();
-    switch (options_.Variant) {
-    case 240:
-        result.Outcome = DownloadTyped(link_, file, options_.CheckType, options_.ClockHz.value_or(0),
-                                       options_.TypeCode.value_or(0), download);
-        break;
-    case 241: result.Outcome = DownloadKeepHead(link_, file, download); break;
-    case 252: result.Outcome = DownloadChecked(link_, file, download); break;
-    default: result.Outcome = DownloadFirmware(link_, file, download); break;
-    }
+    result.Outcome = RunDownload(link_, request);
     if (result.Outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -213,13 +201,12 @@ int Station::RunOnce()
 
 bool Station::WaitForNextBoard()
 {
-    const BootloaderVariant& variant = *std::ranges::find(Bootloaders, options_.Variant, &BootloaderVariant::Address);
-    const uint32_t rate = variant.BaudRate ? variant.BaudRate : TypedBaudRate(options_.ClockHz.value_or(0)).value_or(0);
+    const DownloadRequest request = RequestOf(options_);
     std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
     link_.SetActive(true);
-    if (rate)
-        link_.SetBaudRate(rate);
-    BootloaderCommands commands(link_, variant);
+    if (const auto rate = BootloaderRate(request))
+        link_.SetBaudRate(*rate);
+    BootloaderCommands commands(link_, VariantOf(request));
     const bool silent = WaitForSilence(commands, [] { return Interrupts() > 0; }, SilencePollPause);
     link_.SetActive(false);
     return silent && Interrupts() == 0;

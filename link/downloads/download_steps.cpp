@@ -1,4 +1,4 @@
-#include "link/download_steps.h"
+#include "link/downloads/download_steps.h"
 
 #include "common/clock.h"
 #include "common/link_error.h"

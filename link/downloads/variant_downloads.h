@@ -7,8 +7,9 @@
 
 class TZr_RS;
 
-// The library's own downloads into the 240, 241 and 252 bootloaders, behind the link's
-// LoadProgramTyped, LoadProgramKeepHead and LoadProgramChecked. Each waits for its bootloader while
+// The downloads, one per bootloader variant; RunDownload (download_request.h) picks one for a
+// request. The 240, 241 and 252 ones are also behind the link's LoadProgramTyped,
+// LoadProgramKeepHead and LoadProgramChecked. Each waits for its bootloader while
 // the user powers the device, writes the image page by page, sends Finish and reports. Every
 // message is shown while the progress window is up; on every way out after it the window goes and
 // the link's baud rate and reply time-out are put back. The outcome is for front ends that need
@@ -30,3 +31,14 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName,
 // restarted.
 DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName,
                                 const DownloadOptions& options = {});
+
+// 244: the loader's own download. Opens the port, waits for the bootloader while the user
+// power-cycles the device, checks the image's type and version, writes it page by page, sends
+// Finish and reports; the port is closed on every way out.
+DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName,
+                                 const DownloadOptions& options = {});
+
+extern const char* const PowerCycleLabel;
+extern const char* const CheckingVersionLabel;
+extern const char* const WritingFirmwareLabel;
+extern const char* const TypeMismatchMessage;

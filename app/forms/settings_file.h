@@ -1,16 +1,9 @@
 #pragma once
 
-#include "app/core/window_placement.h"
+#include "app/forms/window_placement.h"
 #include "platform/ini_file.h"
 
 #include <string>
-
-// The settings file: named after the executable (SettingsPathOf), beside it for a portable copy,
-// else in the user's configuration folder (made when missing).
-std::string SettingsFileName();
-
-// Told once, at start, for a settings file that exists but cannot be read; "%s" is its name.
-extern const char* const UnreadableSettingsFormat;
 
 // The program's settings file. Construction creates the file as one blank line (20 0D 0A) when it
 // is missing, and raises std::filesystem::filesystem_error when that fails.
