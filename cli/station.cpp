@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/image_check.h"
+#include "cli/outcome_table.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -22,20 +23,6 @@
 namespace {
 // Pause between the Identify rounds that wait for the loaded board to go.
 constexpr uint32_t SilencePollPause = 300;
-
-int ExitCodeOf(DownloadOutcome outcome)
-{
-    switch (outcome) {
-    case DownloadOutcome::Finished: return ExitFinished;
-    case DownloadOutcome::NoAnswer: return ExitNoAnswer;
-    case DownloadOutcome::Cancelled: return ExitCancelled;
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Mismatch:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return ExitFailed;
-}
 
 // Passes every message on and keeps the last one for the board's record.
 class LastMessage : public MessageBackend {
@@ -70,20 +57,6 @@ std::string Hex16(uint16_t value)
     return text;
 }
 
-const char* OutcomeText(const BoardResult& result)
-{
-    switch (result.Outcome) {
-    case DownloadOutcome::Finished: return "окончена";
-    case DownloadOutcome::Mismatch: return "не та прошивка";
-    case DownloadOutcome::Cancelled: return "прервана";
-    case DownloadOutcome::NoAnswer: return "нет ответа";
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return "ошибка";
-}
-
 // "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
 std::string BoardLine(uint32_t ordinal, const BoardResult& result)
 {
@@ -94,7 +67,7 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
         line += "версия " + Hex16(*result.Report.DeviceVersion) + ", ";
     char rest[64];
     std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
-    return line + OutcomeText(result) + rest;
+    return line + OutcomeRowOf(result.Outcome).Text + rest;
 }
 
 struct Tally {
@@ -107,29 +80,14 @@ struct Tally {
     void Count(const BoardResult& result)
     {
         ++Handled;
-        switch (result.Outcome) {
-        case DownloadOutcome::Finished: ++Finished; break;
-        case DownloadOutcome::Mismatch: ++Mismatched; break;
-        case DownloadOutcome::Cancelled:
-        case DownloadOutcome::NoAnswer: ++Other; break;
-        default: ++Failed; break;
+        switch (OutcomeRowOf(result.Outcome).Column) {
+        case TallyColumn::Finished: ++Finished; break;
+        case TallyColumn::Mismatched: ++Mismatched; break;
+        case TallyColumn::Other: ++Other; break;
+        case TallyColumn::Failed: ++Failed; break;
         }
     }
 };
-// The outcome in the log, in words that a spreadsheet filter takes.
-const char* OutcomeWord(const BoardResult& result)
-{
-    switch (result.Outcome) {
-    case DownloadOutcome::Finished: return "finished";
-    case DownloadOutcome::Mismatch: return "mismatch";
-    case DownloadOutcome::Cancelled: return "cancelled";
-    case DownloadOutcome::NoAnswer: return "no-answer";
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return "failed";
-}
 }  // namespace
 
 Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log)
@@ -179,7 +137,7 @@ bool Station::Record(const BoardResult& result)
     record.ImagePath = WithFileName("%s", SystemName(std::filesystem::absolute(SystemPath(options_.FileName))));
     record.ImageSha256 = imageSha256_;
     record.PagesWritten = result.Report.PagesWritten;
-    record.Outcome = OutcomeWord(result);
+    record.Outcome = OutcomeRowOf(result.Outcome).LogWord;
     record.Message = result.Message;
     record.Seconds = result.Seconds;
     try {
@@ -196,7 +154,7 @@ int Station::RunOnce()
     const BoardResult result = Load();
     if (!Record(result))
         return ExitFailed;
-    return ExitCodeOf(result.Outcome);
+    return OutcomeRowOf(result.Outcome).ExitCode;
 }
 
 bool Station::WaitForNextBoard()
