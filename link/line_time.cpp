@@ -4,8 +4,8 @@
 
 double CharacterBits(const TZr_RS_Base& port)
 {
-    const double stopBits = port.StopBits == 0 ? 1 : port.StopBits == 1 ? 1.5 : 2;
-    return 1 + port.ByteSize + (port.Parity != 0 ? 1 : 0) + stopBits;
+    const double stopBits = port.StopBits == OneStopBit ? 1 : port.StopBits == OneAndHalfStopBits ? 1.5 : 2;
+    return 1 + port.ByteSize + (port.Parity != NoParity ? 1 : 0) + stopBits;
 }
 
 double LineSeconds(const TZr_RS_Base& port, uint32_t bytes)

@@ -23,6 +23,6 @@ double PageLineSeconds(const BootloaderCommands& commands)
 {
     const TZr_RS& link = commands.Link();
     const uint32_t requests = commands.PiecesPerPage() + 1;
-    const double pauses = link.PortType != 0 ? requests * TZr_RS::TransactPauseMs / 1000.0 : 0;
+    const double pauses = link.PortType != Rs232 ? requests * TZr_RS::TransactPauseMs / 1000.0 : 0;
     return LineSeconds(link, PageLineBytes(commands)) + pauses;
 }

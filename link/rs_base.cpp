@@ -40,8 +40,8 @@ TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
         PortNumber = FirstFreePort();
         BaudRate = 115200;
         ByteSize = 8;
-        Parity = 0;
-        StopBits = 2;
+        Parity = NoParity;
+        StopBits = TwoStopBits;
         SectionName = "RS232Base";
     } else {
         ShowError(NoFreePortText(*this));
@@ -138,13 +138,13 @@ void TZr_RS_Base::SetByteSize(uint8_t v)
     ApplyLine([v](LineSettings& line) { line.ByteSize = v; });
 }
 
-void TZr_RS_Base::SetParity(uint8_t v)
+void TZr_RS_Base::SetParity(ParityCode v)
 {
     Parity = v;
     ApplyLine([v](LineSettings& line) { line.Parity = v; });
 }
 
-void TZr_RS_Base::SetStopBits(uint8_t v)
+void TZr_RS_Base::SetStopBits(StopBitsCode v)
 {
     StopBits = v;
     ApplyLine([v](LineSettings& line) { line.StopBits = v; });

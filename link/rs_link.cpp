@@ -36,8 +36,8 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
 {
     BaudRate = 115200;
     ByteSize = 8;
-    Parity = 0;
-    StopBits = 2;
+    Parity = NoParity;
+    StopBits = TwoStopBits;
     Caption = "RS232";
     InMenu = true;
     InSecondMenu = false;
@@ -51,7 +51,7 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
     LongLength = false;
 }
 
-void TZr_RS::SetPortType(uint8_t value) { PortType = value <= 2 ? value : 0; }
+void TZr_RS::SetPortType(uint8_t value) { PortType = value <= Rs485WithEcho ? static_cast<LinePortType>(value) : Rs232; }
 
 void TZr_RS::Exchange()
 {
@@ -70,7 +70,7 @@ void TZr_RS::Exchange()
 void TZr_RS::Transact()
 {
     SealRequest();
-    if (PortType != 0)
+    if (PortType != Rs232)
         Pause(TransactPauseMs);
     for (int attempt = 1;; ++attempt) {
         try {
@@ -89,7 +89,7 @@ void TZr_RS::Transact()
 void TZr_RS::TransactOnce()
 {
     SealRequest();
-    if (PortType != 0)
+    if (PortType != Rs232)
         Pause(TransactOncePauseMs);
     Exchange();
     ReadIndex = PayloadOffset();
@@ -106,7 +106,7 @@ int32_t TZr_RS::QueryDevice()
     if (!PortOpen)
         return -1;
     // On a bus every device would answer address 0 at once.
-    if (PortType != 0 && AskYesNo(OneDeviceQuestion) != mrYes)
+    if (PortType != Rs232 && AskYesNo(OneDeviceQuestion) != mrYes)
         return -1;
     ClearRequest();
     if (LongLength)

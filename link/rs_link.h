@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+// The kinds of line, as the settings and --port-type number them.
+enum LinePortType : uint8_t {
+    Rs232 = 0,
+    Rs422 = 1,          // RS-485 without echo
+    Rs485WithEcho = 2,  // every byte sent comes back first
+};
+
 // The serial device link: frame layouts, and the transport that exchanges a sealed request for
 // a tested reply, with the RS-485 echo handled.
 class TZr_RS : public TZr_RS_Base {
 public:
     TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent);
 
-    uint8_t PortType = 0;  // 0 RS-232, 1 RS-422 (RS-485 without echo), 2 RS-485 with echo
+    LinePortType PortType = Rs232;
     bool ShortHeader = false;
     bool LongLength = false;
     uint16_t ByteTimeout = 200;
@@ -27,6 +34,7 @@ public:
     // a USB adapter's latency timer shows up here.
     std::vector<int32_t> ReplyExcessUs;
 
+    // A number outside the kinds counts as RS-232.
     void SetPortType(uint8_t value);
 
     // Frame half.

@@ -98,7 +98,7 @@ const char* TZr_RS::RequestName() const
 void TZr_RS::SendRequest()
 {
     std::optional<EchoWindow> echoWindow;
-    if (PortType == 2)
+    if (PortType == Rs485WithEcho)
         echoWindow.emplace(*this);
     // A one-byte length field says 0 for a 256-byte frame.
     int count = LongLength ? Layout().FrameLength(Buffer) : (Buffer[0] == 0 ? 256 : Buffer[0]);

@@ -16,7 +16,6 @@
 
 namespace {
 constexpr uint32_t LinkBaudRate = 19200;
-constexpr uint8_t Rs485WithEcho = 2;
 constexpr uint16_t IdleReplyTimeout = 100;
 } // namespace
 

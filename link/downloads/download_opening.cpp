@@ -121,5 +121,5 @@ DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const Do
 
 std::string PowerOnLabel(const TZr_RS& link)
 {
-    return link.PortType == 2 ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+    return link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
 }
