@@ -96,7 +96,7 @@ void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
             if (attempt >= variant_.WritePageAttempts)
                 throw;
         }
-        Sleep(WritePageRetryPause);
+        SleepMs(WritePageRetryPause);
     }
 }
 

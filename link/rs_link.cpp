@@ -28,7 +28,7 @@ void TZr_RS::Pause(uint32_t ms)
 {
     if (ms > TransactPauseMs)
         TraceEvent("pause " + std::to_string(ms) + " ms");
-    Sleep(ms);
+    SleepMs(ms);
     ProcessMessages();
 }
 

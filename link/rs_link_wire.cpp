@@ -31,7 +31,7 @@ public:
     void Idle()
     {
         if (failed_)
-            Sleep(1);
+            SleepMs(1);
         else
             port_.WaitReadable(1);
     }
@@ -44,11 +44,11 @@ private:
 // Waits for one byte; a byte read at the first poll past the limit is still taken.
 void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
 {
-    const uint32_t start = GetTickCount();
+    const uint32_t start = TickMs();
     for (;;) {
         ProcessMessages();
         const bool got = port.Read(at);
-        const uint32_t now = GetTickCount();
+        const uint32_t now = TickMs();
         if (got)
             return;
         if (TicksSince(start, now) > limitMs)

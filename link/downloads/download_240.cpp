@@ -53,7 +53,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
 
                 window.SetLabel(ErasingLabel);
                 commands.Erase();
-                Sleep(AfterErasePause);
+                SleepMs(AfterErasePause);
                 ShowWritingStage(window, WritingProgramLabel, true);
                 if (!WritePages(commands, window, *image, 0))
                     return DownloadOutcome::Cancelled;

@@ -97,7 +97,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
             link.SetActive(false);
         if (opening.RestartPauseMs) {
             // The device restarts into the new firmware; the port is opened again once it runs.
-            Sleep(opening.RestartPauseMs);
+            SleepMs(opening.RestartPauseMs);
             link.SetActive(true);
         }
     });

@@ -53,7 +53,7 @@ DownloadScope::~DownloadScope()
 WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
                              const std::function<void()>& betweenRounds, std::optional<uint32_t> limitMs)
 {
-    const uint32_t start = GetTickCount();
+    const uint32_t start = TickMs();
     for (;;) {
         try {
             commands.Identify();
@@ -64,7 +64,7 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
         ProcessMessages();
         if (window.Cancelled())
             return WaitResult::Cancelled;
-        if (limitMs && TicksSince(start, GetTickCount()) >= *limitMs)
+        if (limitMs && TicksSince(start, TickMs()) >= *limitMs)
             return WaitResult::TimedOut;
         if (betweenRounds)
             betweenRounds();
@@ -82,7 +82,7 @@ bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& s
         ProcessMessages();
         if (stop())
             return false;
-        Sleep(pauseMs);
+        SleepMs(pauseMs);
     }
 }
 
@@ -91,7 +91,7 @@ std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
     return [&link, pauseMs] {
         link.SetActive(true);
         link.TraceEvent("pause " + std::to_string(pauseMs) + " ms");
-        Sleep(pauseMs);
+        SleepMs(pauseMs);
     };
 }
 
