@@ -31,13 +31,9 @@ int Run(const CliOptions& options)
     if (!image)
         return ExitFailed;
     const int port = PreparePort(options);
-    {
-        // The tool uses one port: PortUsable says what is wrong with it, not with every number.
-        RecordingMessageBackend scanMessages;
-        ScopedMessageBackend scope(scanMessages);
-        // Owned by the application object, as in the window program.
-        LinkDevice = new TZr_RS(nullptr, nullptr);
-    }
+    // Owned by the application object, as in the window program. No port scan: every open raises
+    // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
+    LinkDevice = new TZr_RS(nullptr, nullptr);
     TZr_RS& link = *LinkDevice;
     if (!StartTrace(link, options))
         return ExitFailed;

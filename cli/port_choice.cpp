@@ -39,14 +39,14 @@ int PreparePort(const CliOptions& options)
     return ini.ReadInteger("RS232", "Port", 0);
 }
 
-bool PortUsable(const TZr_RS& link, int port)
+bool PortUsable(TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {
         ShowError(WithFileName("COM-порт не задан: укажите --port или --device, или [RS232] Port в %s.",
                                LoaderSettingsPath()));
         return false;
     }
-    if (!link.PortAvailable[port]) {
+    if (!link.ProbePort(port)) {
         ShowError(PortProblemText(port, link.PortProblems[port]));
         return false;
     }

@@ -7,15 +7,15 @@
 class TZr_RS;
 
 // Points the COM numbers at devices and returns the number the tool is to use, 0 when nothing
-// names one. Call it before the link is made: the link's construction scans the ports.
+// names one.
 // --device puts its path on a number of its own and makes every other number name nothing, so
 // that no other port can be opened in its place. Otherwise the loader's settings file applies its
 // [Ports] paths, and --port or its [RS232] Port gives the number.
 int PreparePort(const CliOptions& options);
 
-// Whether the link can open the port; shows the reason when not. Unlike the window program, the
-// tool never falls back to another port: a line of devices is no place for guessing.
-bool PortUsable(const TZr_RS& link, int port);
+// Whether the link can open the port, probed alone; shows the reason when not. Unlike the window
+// program, the tool never falls back to another port: a line of devices is no place for guessing.
+bool PortUsable(TZr_RS& link, int port);
 
 extern const char* const LoaderSettingsName;
 // The loader's settings file that the tool reads: where the window program beside it keeps it.

@@ -2,6 +2,14 @@
 
 #include "platform/port_names.h"
 
+namespace {
+// "minicom (pid 4242)"
+std::string HolderText(const PortHolder& holder)
+{
+    return (holder.Name.empty() ? "?" : holder.Name) + " (pid " + std::to_string(holder.Pid) + ")";
+}
+} // namespace
+
 std::string PortProblemReason(const PortProblem& problem)
 {
     switch (problem.Kind) {
@@ -19,8 +27,11 @@ std::string PortProblemReason(const PortProblem& problem)
     case PortProblemKind::Held:
         if (problem.Holder.Pid == 0)
             return "порт занят другой программой.";
-        return "порт занят другой программой: " + (problem.Holder.Name.empty() ? "?" : problem.Holder.Name) +
-               " (pid " + std::to_string(problem.Holder.Pid) + ").";
+        return "порт занят другой программой: " + HolderText(problem.Holder) + ".";
+    case PortProblemKind::ExclusiveFlagLeft:
+        return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
+               "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа " +
+               HolderText(problem.Holder) + " его закроет.";
     case PortProblemKind::Failed: return "порт не открывается: " + problem.SystemText + ".";
     }
     return {};

@@ -35,21 +35,34 @@ bool ShowOpenProblem(const TZr_RS_Base& link)
 TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
     : TZrBaseInterface(menuParent, secondMenuParent), device_(CreateSerialDevice())
 {
-    if (ScanPorts()) {
-        // Only stored: the port is opened later, by the settings or the user.
-        PortNumber = FirstFreePort();
-        BaudRate = 115200;
-        ByteSize = 8;
-        Parity = NoParity;
-        StopBits = TwoStopBits;
-        SectionName = "RS232Base";
-    } else {
-        ShowError(NoFreePortText(*this));
+    BaudRate = 115200;
+    ByteSize = 8;
+    Parity = NoParity;
+    StopBits = TwoStopBits;
+    SectionName = "RS232Base";
+}
+
+bool TZr_RS_Base::TakeFirstFreePort()
+{
+    if (!ScanPorts()) {
         NoFreePort = 1;
+        return false;
     }
+    // Only stored: the port is opened later, by the settings or the user.
+    PortNumber = FirstFreePort();
+    return true;
 }
 
 TZr_RS_Base::~TZr_RS_Base() { TZr_RS_Base::ClosePort(); }
+
+bool TZr_RS_Base::ProbePort(int32_t n)
+{
+    if (n < 1 || n > MaxPortNumber)
+        return false;
+    PortAvailable[n] = device_->Probe(n);
+    PortProblems[n] = PortAvailable[n] ? PortProblem{} : device_->LastProblem();
+    return PortAvailable[n];
+}
 
 bool TZr_RS_Base::ScanPorts()
 {
@@ -57,12 +70,10 @@ bool TZr_RS_Base::ScanPorts()
     if (PortHandle != InvalidHandle)
         ClosePort();
     PortCount = 0;
-    for (int n = 1; n <= MaxPortNumber; ++n) {
-        PortAvailable[n] = device_->Probe(n);
-        PortProblems[n] = PortAvailable[n] ? PortProblem{} : device_->LastProblem();
-        if (PortAvailable[n])
+    for (int n = 1; n <= MaxPortNumber; ++n)
+        if (ProbePort(n))
             ++PortCount;
-    }
+    scanned_ = true;
     return PortCount != 0;
 }
 
@@ -79,7 +90,9 @@ void TZr_RS_Base::OpenPort(int32_t n)
     if (n <= 0)
         return;
     PortNumber = n;
-    if (n > MaxPortNumber || !PortAvailable[n])
+    // After a scan (the window program) the lowest free port stands in for one that is not
+    // available; without one (the tool) only the port asked for is ever opened.
+    if (scanned_ && (n > MaxPortNumber || !PortAvailable[n]))
         PortNumber = FirstFreePort();
     if (PortNumber == 0) {
         ShowError(NoFreePortText(*this));
@@ -187,11 +200,16 @@ void TZr_RS_Base::LoadSettings(TIniFile& ini)
             ShowError(e.what());
         }
     }
-    OpenPort(ini.ReadInteger(SectionName, "Port", PortNumber));
+    const int32_t stored = ini.ReadInteger(SectionName, "Port", PortNumber);
+    settingsPort_ = stored;
+    OpenPort(stored);
 }
 
 void TZr_RS_Base::SaveSettings(TIniFile& ini)
 {
     TZrBaseInterface::SaveSettings(ini);
-    ini.WriteInteger(SectionName, "Port", PortNumber);
+    // A stored port that was only absent keeps its number, unless the user chose another: an
+    // unplugged adapter must not send the next start's download to whatever port stood in for it.
+    const bool keep = settingsPort_ >= 1 && settingsPort_ <= MaxPortNumber;
+    ini.WriteInteger(SectionName, "Port", keep ? settingsPort_ : PortNumber);
 }

@@ -34,7 +34,13 @@ public:
     std::shared_ptr<FrameTrace> Trace;
     void TraceEvent(const std::string& text);
 
+    // The window program's start: scans COM1..COM32 and takes the lowest free port, without opening
+    // it. False when there is none: the caller says so (NoFreePortText). The tool never scans.
+    bool TakeFirstFreePort();
+    // Probes every port; after that OpenPort falls back to the lowest free one.
     bool ScanPorts();
+    // Probes port n alone (1..32), noting whether it is available and why not.
+    bool ProbePort(int32_t n);
     int32_t FirstFreePort() const;
     void OpenPort(int32_t n);
     void SetActive(bool open);
@@ -64,6 +70,8 @@ private:
     void ApplyLine(Change change);
 
     std::unique_ptr<SerialDevice> device_;
+    bool scanned_ = false;
+    int32_t settingsPort_ = 0;  // the port the settings keep: as read, or as the user chose
 };
 
 // Shown when none of COM1..COM32 can be opened.

@@ -47,8 +47,10 @@ void TZr_RS_Base::ChoosePort()
     }
 
     if (const auto entry = CurrentPortDialogs().ChoosePortEntry(entries, selected)) {
-        if (const auto n = PortNumberOf(*entry))
+        if (const auto n = PortNumberOf(*entry)) {
             PortNumber = *n;
+            settingsPort_ = *n;
+        }
         SaveFlags[0] = 0;
     }
     // Cancelled or not, the port is reopened: the lowest available one stands in for a vanished port.

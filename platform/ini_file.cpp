@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "platform/durable_file.h"
 #include "platform/file_names.h"
 
 #include <charconv>
@@ -169,14 +170,6 @@ bool MayWrite(const std::filesystem::path& target)
     return std::ofstream(target, std::ios::binary | std::ios::app).is_open();
 }
 
-bool WriteInPlace(const std::filesystem::path& target, const std::string& text)
-{
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // The new text goes to a file beside the old one and is renamed over it: a failed or interrupted
 // write leaves the old file whole.
 bool Store(const std::string& fileName, const std::string& text)
@@ -194,18 +187,14 @@ bool Store(const std::string& fileName, const std::string& text)
         return false;
     // A rename would part the other names of the file from it; such a file is rewritten in place.
     if (fs::hard_link_count(target, ec) > 1 && !ec)
-        return WriteInPlace(target, text);
+        return WriteFileDurably(target, text);
     fs::path temp = target;
     temp += ".tmp" + std::to_string(std::random_device{}());
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out) {
+    if (WriteFileDurably(temp, text)) {
         // The new file takes the old one's permissions.
         if (const auto status = fs::status(target, ec); fs::exists(status))
             fs::permissions(temp, status.permissions(), ec);
-        fs::rename(temp, target, ec);
-        if (!ec)
+        if (RenameDurably(temp, target))
             return true;
     }
     fs::remove(temp, ec);

@@ -10,10 +10,9 @@
 // system does not tell. Opens nothing.
 std::optional<PortHolder> PortLockHolder(const std::string& path);
 
-// Other processes that have the port open, each with one of its descriptors of it (-1 where the
-// system does not tell).
-struct PortOpener {
-    PortHolder Process;
-    int Descriptor = -1;
-};
-std::vector<PortOpener> PortOpeners(const std::string& path);
+// Other processes that have the port open, as far as the system lets this user see them.
+std::vector<PortHolder> PortOpeners(const std::string& path);
+
+// The processes that hold the master of the pseudo-terminal at path (the program that made it);
+// empty for any other device.
+std::vector<PortHolder> PtyMasterHolders(const std::string& path);

@@ -65,12 +65,13 @@ std::optional<PortHolder> PortLockHolder(const std::string& path)
     return std::nullopt;
 }
 
-std::vector<PortOpener> PortOpeners(const std::string& path)
+namespace {
+
+// Calls visit(pid, descriptor number, what it refers to) for each descriptor of every other process
+// whose descriptors this user may see, until visit returns true for a process.
+template <typename Visit>
+void ForOtherDescriptors(Visit visit)
 {
-    std::vector<PortOpener> openers;
-    struct stat device {};
-    if (stat(path.c_str(), &device) != 0)
-        return openers;
     std::error_code ec;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc", ec)) {
         int pid = 0;
@@ -80,12 +81,70 @@ std::vector<PortOpener> PortOpeners(const std::string& path)
         for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fdError)) {
             struct stat st {};
             int number = -1;
-            if (stat(fd.path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device.st_rdev &&
-                ParseNumber(fd.path().filename().string(), number)) {
-                openers.push_back({{pid, ProcessName(pid)}, number});
+            if (stat(fd.path().c_str(), &st) == 0 && ParseNumber(fd.path().filename().string(), number) &&
+                visit(pid, number, st))
                 break;
-            }
         }
     }
+}
+
+bool SameDevice(const struct stat& st, dev_t device) { return S_ISCHR(st.st_mode) && st.st_rdev == device; }
+
+// Unix 98 pseudo-terminals: the masters are opened through /dev/ptmx (5:2), the slaves are majors
+// 136..143, 256 to a major.
+constexpr unsigned PtmxMajor = 5, PtmxMinor = 2, FirstSlaveMajor = 136, SlaveMajors = 8;
+
+std::optional<unsigned> PtyIndex(dev_t device)
+{
+    const unsigned devMajor = major(device);
+    if (devMajor < FirstSlaveMajor || devMajor >= FirstSlaveMajor + SlaveMajors)
+        return std::nullopt;
+    return (devMajor - FirstSlaveMajor) * 256 + minor(device);
+}
+
+// The pty index behind a master descriptor, from its "tty-index:" line.
+std::optional<unsigned> MasterIndex(int pid, int descriptor)
+{
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(descriptor));
+    std::string key;
+    unsigned index = 0;
+    while (info >> key)
+        if (key == "tty-index:" && info >> index)
+            return index;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<PortHolder> PortOpeners(const std::string& path)
+{
+    std::vector<PortHolder> openers;
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return openers;
+    ForOtherDescriptors([&](int pid, int, const struct stat& st) {
+        if (!SameDevice(st, device.st_rdev))
+            return false;
+        openers.push_back({pid, ProcessName(pid)});
+        return true;
+    });
     return openers;
+}
+
+std::vector<PortHolder> PtyMasterHolders(const std::string& path)
+{
+    std::vector<PortHolder> holders;
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return holders;
+    const std::optional<unsigned> index = PtyIndex(device.st_rdev);
+    if (!index)
+        return holders;
+    ForOtherDescriptors([&](int pid, int descriptor, const struct stat& st) {
+        if (!SameDevice(st, makedev(PtmxMajor, PtmxMinor)) || MasterIndex(pid, descriptor) != index)
+            return false;
+        holders.push_back({pid, ProcessName(pid)});
+        return true;
+    });
+    return holders;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -30,6 +31,14 @@ std::string PortDevicePath(int portNumber)
     if (const auto& path = table.Overrides[static_cast<size_t>(portNumber)])
         return *path;
     return table.UseDefaults ? DefaultPortDevicePath(portNumber) : std::string();
+}
+
+std::string DeviceNamespaceName(const std::string& name)
+{
+    const bool com = name.size() > 3 && (name[0] == 'C' || name[0] == 'c') && (name[1] == 'O' || name[1] == 'o') &&
+                     (name[2] == 'M' || name[2] == 'm') &&
+                     std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return com ? "\\\\.\\" + name : name;
 }
 
 void LoadPortPaths(const TIniFile& ini)

@@ -11,6 +11,10 @@ constexpr int MaxPortNumber = 32;
 std::string PortDevicePath(int portNumber);
 std::string DefaultPortDevicePath(int portNumber);  // per operating system
 
+// Windows reaches COM10 and above only through the device namespace: a bare "COMn" (any case)
+// becomes "\\.\COMn"; every other name stays as it is.
+std::string DeviceNamespaceName(const std::string& name);
+
 void LoadPortPaths(const TIniFile& ini);
 void SetPortPath(int portNumber, const std::string& path);
 // Forgets every override; without the defaults every number names nothing (tests, demos).

@@ -12,6 +12,7 @@ enum class PortProblemKind {
     Console,           // the system console: never opened
     PermissionDenied,  // the user may not open the device node
     Held,              // another program holds the port
+    ExclusiveFlagLeft, // a pseudo-terminal that nobody holds, shut by a flag that an ended run left
     Failed,            // anything else; SystemText says what
 };
 
@@ -30,6 +31,6 @@ struct PortProblem {
 
     PortProblemKind Kind = PortProblemKind::None;
     std::string Group;       // PermissionDenied: the group that owns the device node
-    PortHolder Holder;       // Held
+    PortHolder Holder;       // Held; ExclusiveFlagLeft: the program that made the pseudo-terminal
     std::string SystemText;  // Failed: the system's own words
 };

@@ -3,6 +3,7 @@
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "platform/serial_rate_posix.h"
+#include "platform/write_limit.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -11,7 +12,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,16 +35,34 @@ std::string OwnerGroup(const std::string& path)
     return std::to_string(st.st_gid);
 }
 
-// Another program holds the port: the one that took its lock, else (it has ended, leaving the lock
-// to a child) one that has the port open.
-PortProblem HeldProblem(const std::string& path)
+// The program that keeps others off the port: the one that took its lock, else (it has ended,
+// leaving the lock to a child, or it set only the exclusive flag) one that has the port open. The
+// program that made a pseudo-terminal keeps its slave open to outlast the host's closes: that
+// alone holds nothing.
+std::optional<PortHolder> PortUser(const std::string& path)
 {
-    PortProblem problem{PortProblemKind::Held};
     if (const auto holder = PortLockHolder(path); holder && !holder->Name.empty())
-        problem.Holder = *holder;
-    else if (const auto openers = PortOpeners(path); !openers.empty())
-        problem.Holder = openers.front().Process;
-    return problem;
+        return holder;
+    const std::vector<PortHolder> masters = PtyMasterHolders(path);
+    for (const PortHolder& opener : PortOpeners(path)) {
+        const bool master = std::any_of(masters.begin(), masters.end(),
+                                        [&](const PortHolder& m) { return m.Pid == opener.Pid; });
+        if (!master)
+            return opener;
+    }
+    return std::nullopt;
+}
+
+// The open was refused as busy: held by another program, or, on a pseudo-terminal that nobody
+// else has open, an exclusive flag that a run which has ended left behind (it goes only with the
+// pseudo-terminal, when the program that made it closes it).
+PortProblem BusyProblem(const std::string& path)
+{
+    if (const auto user = PortUser(path))
+        return {PortProblemKind::Held, {}, *user};
+    if (const std::vector<PortHolder> masters = PtyMasterHolders(path); !masters.empty())
+        return {PortProblemKind::ExclusiveFlagLeft, {}, masters.front()};
+    return {PortProblemKind::Held};
 }
 
 PortProblem OpenProblem(const std::string& path, int error)
@@ -55,32 +73,22 @@ PortProblem OpenProblem(const std::string& path, int error)
     case ENXIO: return {PortProblemKind::NoDevice};
     case EACCES:
     case EPERM: return {PortProblemKind::PermissionDenied, OwnerGroup(path)};
-    case EBUSY: return HeldProblem(path);
+    case EBUSY: return BusyProblem(path);
     default: return {PortProblemKind::Failed, {}, {}, std::strerror(error)};
     }
 }
 
-// An exclusive flag outlives a run that was killed while another process kept the tty open, and
-// then refuses every open but root's. With no lock holder it is stale: clear it through a
-// descriptor borrowed from a process that has the tty open (possible for our own user's processes).
-bool ClearStaleExclusiveFlag(const std::string& path)
+// Root opens a tty in spite of another program's exclusive flag; that program's claim stands all
+// the same. A flag that nobody else has the port open behind was left by a run that has ended.
+bool ExclusiveToAnother(int fd, const std::string& path, PortProblem& problem)
 {
-    if (PortLockHolder(path))
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) != 0 || !exclusive)
         return false;
-    for (const PortOpener& opener : PortOpeners(path)) {
-        const int process = static_cast<int>(syscall(SYS_pidfd_open, opener.Process.Pid, 0));
-        if (process < 0)
-            continue;
-        const int borrowed = static_cast<int>(syscall(SYS_pidfd_getfd, process, opener.Descriptor, 0));
-        close(process);
-        if (borrowed < 0)
-            continue;
-        const bool cleared = ioctl(borrowed, TIOCNXCL) == 0;
-        close(borrowed);
-        if (cleared)
-            return true;
-    }
-    return false;
+    const auto user = PortUser(path);
+    if (user)
+        problem = {PortProblemKind::Held, {}, *user};
+    return user.has_value();
 }
 
 // A tty, opened without becoming our controlling terminal and without waiting for carrier; -1
@@ -91,16 +99,20 @@ int OpenTty(const std::string& path, int access, PortProblem& problem)
     if (problem.Kind != PortProblemKind::None)
         return -1;
     const int flags = access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(path.c_str(), flags);
-    if (fd < 0 && errno == EBUSY && ClearStaleExclusiveFlag(path))
-        fd = open(path.c_str(), flags);
+    const int fd = open(path.c_str(), flags);
     if (fd < 0) {
-        problem = OpenProblem(path, errno);
+        // Taken before anything else can change errno: the reason is this open's.
+        const int error = errno;
+        problem = OpenProblem(path, error);
         return -1;
     }
     if (!isatty(fd)) {
         close(fd);
         problem = {PortProblemKind::NotSerial};
+        return -1;
+    }
+    if (ExclusiveToAnother(fd, path, problem)) {
+        close(fd);
         return -1;
     }
     return fd;
@@ -112,7 +124,11 @@ bool Lock(int fd, const std::string& path, PortProblem& problem)
 {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true;
-    problem = errno == EWOULDBLOCK ? HeldProblem(path) : OpenProblem(path, errno);
+    const int error = errno;
+    if (error == EWOULDBLOCK)
+        problem = {PortProblemKind::Held, {}, PortUser(path).value_or(PortHolder{})};
+    else
+        problem = OpenProblem(path, error);
     return false;
 }
 
@@ -195,18 +211,16 @@ bool PollFor(int fd, short events, uint32_t ms)
     }
 }
 
-// Without flow control the line drains at its rate, so a full output queue must move within the
-// time its bytes take (12 bits a character at most), plus a second for the driver.
+// A full output queue must move within the time its bytes take at the line rate.
 uint32_t DrainLimitMs(int fd)
 {
     int queued = 0;
     uint32_t rate = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0)
         queued = 4096;
-    if (!GetPortRate(fd, rate) || rate == 0)
-        rate = 9600;
-    const uint64_t ms = 1000 + (static_cast<uint64_t>(queued) + 1) * 12 * 1000 / rate;
-    return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+    if (!GetPortRate(fd, rate))
+        rate = 0;
+    return WriteLimitMs(static_cast<uint64_t>(queued) + 1, rate);
 }
 
 class TermiosSerialDevice : public SerialDevice {

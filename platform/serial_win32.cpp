@@ -1,6 +1,7 @@
 #include "platform/port_info.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
+#include "platform/write_limit.h"
 
 #include <windows.h>
 
@@ -42,7 +43,8 @@ HANDLE OpenComm(const std::string& path, DWORD access, PortProblem& problem)
     problem = ProblemBeforeOpen(path);
     if (problem.Kind != PortProblemKind::None)
         return INVALID_HANDLE_VALUE;
-    HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(DeviceNamespaceName(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         problem = OpenProblem(GetLastError());
         return INVALID_HANDLE_VALUE;
@@ -82,19 +84,27 @@ bool ReadState(HANDLE handle, DCB& dcb)
     return GetCommState(handle, &dcb) != FALSE;
 }
 
-// Big queues, transparent bytes, and reads that return at once with what has arrived (writes
-// have no time-out). A port that refuses those time-outs is not used: its reads would block and
-// stall the whole program.
+// Reads return at once with what has arrived. A write may take what its bytes take at the rate:
+// a USB device that stops taking data then fails the write instead of freezing the program.
+bool SetTimeouts(HANDLE handle, uint32_t rate)
+{
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, WriteMsPerByte(rate), WriteSlackMs};
+    return SetCommTimeouts(handle, &timeouts) != FALSE;
+}
+
+// Big queues, transparent bytes and the time-outs. A port that refuses those time-outs is not
+// used: its reads would block and stall the whole program.
 bool Configure(HANDLE handle)
 {
     SetupComm(handle, QueueSize, QueueSize);
     DCB dcb;
+    uint32_t rate = 0;
     if (ReadState(handle, dcb)) {
         MakeTransparent(dcb);
         SetCommState(handle, &dcb);
+        rate = dcb.BaudRate;
     }
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
-    return SetCommTimeouts(handle, &timeouts) != FALSE;
+    return SetTimeouts(handle, rate);
 }
 
 class Win32SerialDevice : public SerialDevice {
@@ -163,7 +173,7 @@ public:
         dcb.ByteSize = line.ByteSize;
         dcb.Parity = line.Parity;
         dcb.StopBits = line.StopBits;
-        return SetCommState(handle_, &dcb) != FALSE;
+        return SetCommState(handle_, &dcb) && SetTimeouts(handle_, line.BaudRate);
     }
 
     void SetDTR(bool on) override { Escape(on ? SETDTR : CLRDTR); }

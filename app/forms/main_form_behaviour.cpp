@@ -49,6 +49,8 @@ void MainFormBehaviour::FormShow()
         // a missing file is created by the settings pass below.
         LoadPortPaths(TIniFile(SettingsPath()));
         LinkDevice = new TZr_RS(nullptr, nullptr);
+        if (!LinkDevice->TakeFirstFreePort())
+            ShowError(NoFreePortText(*LinkDevice));
         FirmwareFileName.clear();
         {
             TMIniFile ini(SettingsPath());

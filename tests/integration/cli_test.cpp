@@ -1,6 +1,8 @@
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
 #include "sim/boot_sim.h"
+#include "sim/pty_pair.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 
@@ -9,6 +11,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -202,6 +207,34 @@ TEST_F(CliTest, ThePortComesFromTheLoadersSettingsFileBesideTheProgram)
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("COM5: " + sim.SlavePath()));
     EXPECT_TRUE(sim.FlashPage(BaseAddress).has_value());
+}
+
+// Each open raises DTR and RTS, which resets boards wired for it: the tool touches no port but its own.
+TEST_F(CliTest, OnlyThePortInUseIsOpened)
+{
+    const fs::path program = ProgramInFolder();
+    PtyPair others[4];
+    std::string ports;
+    for (int n = 1; n <= 4; ++n)
+        ports += "COM" + std::to_string(n) + "=" + others[n - 1].SlavePath() + "\r\n";
+    WriteFileBytes(folder / "armloader.ini",
+                   "[Ports]\r\n" + ports + "COM5=" + sim.SlavePath() + "\r\n[RS232]\r\nPort=5\r\n");
+    const std::string image = WriteImage(MakeImage(2048));
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", "5", image}, {image}}) {
+        SCOPED_TRACE(args.size());
+        std::vector<std::unique_ptr<OpenWatch>> watches;
+        for (const PtyPair& other : others)
+            watches.push_back(std::make_unique<OpenWatch>(other.SlavePath()));
+        const OpenWatch own(sim.SlavePath());
+
+        const CliResult r = Run(args, program);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(watches[n - 1]->Opens(), 0) << "COM" << n;
+        EXPECT_GE(own.Opens(), 1);  // the watch does see the tool's opens
+    }
 }
 
 TEST_F(CliTest, ErrorsAndMismatchesExitOne)
@@ -450,6 +483,51 @@ TEST_F(CliAsUserTest, SettingsComeFromTheUsersFolderWhenTheProgramsFolderIsNotWr
                                     (folder / "config" / "armloader" / "armloader.ini").string() + "\n"));
     // The tool only reads the loader's settings: it makes no folder for them.
     EXPECT_FALSE(fs::exists(folder / "config"));
+}
+
+// A terminal program that keeps the port with the exclusive flag and no lock: the tool writes
+// nothing, names it, and leaves its flag alone.
+TEST_F(CliAsUserTest, AHolderWithOnlyTheExclusiveFlagIsNamedAndKeepsThePort)
+{
+    const std::string device = sim.SlavePath();
+    ASSERT_EQ(chown(device.c_str(), 65534, 65534), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // The holder starts as a program of that user would: none of the test's descriptors,
+        // and dumpable, so that its /proc entries are its user's.
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != ready[1])
+                close(fd);
+        const int fd = setgid(65534) == 0 && setuid(65534) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0
+                           ? open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)
+                           : -1;
+        const char answer = fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const auto n = write(ready[1], &answer, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    const bool held = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+
+    const CliResult r = held ? RunAsUser({"--device", device, WriteImage(MakeImage(2048))}) : CliResult{};
+
+    int exclusive = 0;
+    const int check = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);  // root passes the flag
+    const bool flagRead = check >= 0 && ioctl(check, TIOCGEXCL, &exclusive) == 0;
+    close(check);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device + "): порт занят другой программой: "));
+    EXPECT_THAT(r.Err, HasSubstr(" (pid " + std::to_string(holder) + ")."));
+    EXPECT_EQ(sim.Log().Frames().size(), 0u);
+    ASSERT_TRUE(flagRead);
+    EXPECT_EQ(exclusive, 1);
 }
 
 TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)

@@ -67,6 +67,7 @@ protected:
         SetMessagePump([this] { clock.Advance(1); });
         // As the main window leaves the link between commands.
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
+        link->TakeFirstFreePort();
         link->PortNumber = Port;
         link->SetPortType(2);
         link->ReplyTimeout = 100;

@@ -28,7 +28,9 @@ protected:
         SetPortPath(2, com2.SlavePath());
         SetPortPath(7, com7.SlavePath());
         SetPortPath(SimPort, sim.SlavePath());
+        // Scanned as the window program does at start.
         link = std::make_unique<TZr_RS>(nullptr, nullptr);
+        link->TakeFirstFreePort();
     }
 
     void TearDown() override
@@ -101,6 +103,7 @@ TEST_F(LinkPtyTest, AnOpenPortIsOursAloneUntilAScanReleasesIt)
 
     // Another link sees COM2 as taken and falls back past it.
     TZr_RS other(nullptr, nullptr);
+    other.TakeFirstFreePort();
     EXPECT_FALSE(other.PortAvailable[2]);
     other.OpenPort(2);
     EXPECT_EQ(other.PortNumber, SimPort);

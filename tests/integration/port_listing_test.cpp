@@ -4,12 +4,12 @@
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "sim/pty_pair.h"
+#include "tests/support/open_watch.h"
 #include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
 
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <fcntl.h>
@@ -115,28 +115,6 @@ TEST_F(PortListingTest, TheListShowsPresentPortsWithWhatIsBehindThemAndSkipsTheR
     EXPECT_EQ(ports[0].Info.LatencyTimerMs, 16);
     EXPECT_EQ(ListedPortText(ports[1]), "COM4\t" + plain.SlavePath() + "\tпсевдотерминал");
 }
-
-// Counts the opens of a device node as the system reports them.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
-    }
-    ~OpenWatch() { close(fd_); }
-    int Opens() const
-    {
-        int opens = 0;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
-            for (char* at = buf; at < buf + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-                ++opens;
-        return opens;
-    }
-
-private:
-    int fd_;
-};
 
 TEST_F(PortListingTest, TheConsoleAndAnEmptyUartSlotAreNeitherProbedNorOpened)
 {

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ protected:
         const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(fd, 0);
         return fd;
+    }
+
+    // The port's exclusive flag, read through a descriptor of our own (root passes the flag).
+    int ExclusiveFlag() const
+    {
+        const int other = OpenOther();
+        int exclusive = -1;
+        EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+        close(other);
+        return exclusive;
     }
 
     void WriteMaster(const std::vector<uint8_t>& bytes)
@@ -204,21 +215,30 @@ TEST_F(SerialPosixTest, EachPortErrorSaysWhy)
     }
 }
 
+// Held by its lock or only by its exclusive flag (which root could pass, and must not use): the
+// holder is named and keeps the port as it had it.
 TEST_F(SerialPosixTest, APortHeldByAnotherProgramNamesItsNameAndProcessId)
 {
     const std::string path = pty.SlavePath();
-    Child holder([&] {
-        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        return std::string(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? "held" : "failed");
-    });
-    ASSERT_EQ(holder.Line(), "held");
+    const int master = pty.Master();
+    for (const bool flagOnly : {false, true}) {
+        SCOPED_TRACE(flagOnly ? "exclusive flag" : "lock");
+        Child holder([&] {
+            close(master);  // a terminal program, not the maker of the pseudo-terminal
+            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const bool held = fd >= 0 && (flagOnly ? ioctl(fd, TIOCEXCL) : flock(fd, LOCK_EX | LOCK_NB)) == 0;
+            return std::string(held ? "held" : "failed");
+        });
+        ASSERT_EQ(holder.Line(), "held");
 
-    EXPECT_FALSE(device->Probe(Port));
-    EXPECT_FALSE(device->Open(Port));
-    const PortProblem problem = device->LastProblem();
-    EXPECT_EQ(problem.Kind, PortProblemKind::Held);
-    EXPECT_EQ(problem.Holder.Pid, holder.Pid());
-    EXPECT_FALSE(problem.Holder.Name.empty());
+        EXPECT_FALSE(device->Probe(Port));
+        EXPECT_FALSE(device->Open(Port));
+        const PortProblem problem = device->LastProblem();
+        EXPECT_EQ(problem.Kind, PortProblemKind::Held);
+        EXPECT_EQ(problem.Holder.Pid, holder.Pid());
+        EXPECT_FALSE(problem.Holder.Name.empty());
+        EXPECT_EQ(ExclusiveFlag(), flagOnly ? 1 : 0);
+    }
 }
 
 TEST_F(SerialPosixTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
@@ -255,15 +275,50 @@ TEST_F(SerialPosixTest, AnExclusiveFlagLeftByAKilledRunIsTakenOver)
     run.Kill();
 
     // The pty outlives the killed run, and so does its flag.
-    const int other = OpenOther();
-    int exclusive = 0;
-    ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    close(other);
+    EXPECT_EQ(ExclusiveFlag(), 1);
 
     EXPECT_TRUE(device->Probe(Port));
     EXPECT_TRUE(device->Open(Port));
     EXPECT_EQ(device->LastProblem().Kind, PortProblemKind::None);
+}
+
+// An ordinary user cannot pass a flag that a killed run left on a pseudo-terminal whose maker
+// lives on: the reason says so, and names the maker.
+TEST_F(SerialPosixTest, AnExclusiveFlagLeftOnAPseudoTerminalIsToldAsSuchToAnOrdinaryUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run processes as another user";
+    constexpr uid_t Nobody = 65534;
+    ASSERT_EQ(chown(pty.SlavePath().c_str(), Nobody, Nobody), 0);
+    const int master = pty.Master();
+    // Dumpable again, as after a program start: else its /proc entries stay root's.
+    const auto asNobody = [](const std::function<std::string()>& body) {
+        return [body] {
+            const bool user = setgid(Nobody) == 0 && setuid(Nobody) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0;
+            return user ? body() : std::string("no user");
+        };
+    };
+    // The maker of the pseudo-terminal, as an ordinary user: it holds the master, inherited.
+    Child maker(asNobody([] { return std::string("ready"); }));
+    ASSERT_EQ(maker.Line(), "ready");
+    Child run(asNobody([master] {
+        close(master);
+        SerialDevice* own = CreateSystemSerialDevice().release();
+        return std::string(own->Open(Port) ? "open" : "failed");
+    }));
+    ASSERT_EQ(run.Line(), "open");
+    run.Kill();
+
+    Child next(asNobody([master] {
+        close(master);
+        auto own = CreateSystemSerialDevice();
+        if (own->Open(Port))
+            return std::string("opened");
+        const PortProblem problem = own->LastProblem();
+        return std::to_string(static_cast<int>(problem.Kind)) + " " + std::to_string(problem.Holder.Pid);
+    }));
+    EXPECT_EQ(next.Line(),
+              std::to_string(static_cast<int>(PortProblemKind::ExclusiveFlagLeft)) + " " + std::to_string(maker.Pid()));
 }
 
 TEST_F(SerialPosixTest, ProbeOfAFreePortChangesNothing)

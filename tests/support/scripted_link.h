@@ -33,8 +33,16 @@ protected:
     ScopedMessageBackend useMessages{messages};
     std::unique_ptr<TZr_RS> link;
 
-    // Creates the link over the given ports (nothing opened).
+    // Creates the link over the given ports and scans them as the window program does (nothing
+    // opened).
     TZr_RS& MakeLink(std::set<int> ports = {1})
+    {
+        MakeUnscannedLink(std::move(ports)).TakeFirstFreePort();
+        return *link;
+    }
+
+    // The link as the command-line tool makes it: no port probed.
+    TZr_RS& MakeUnscannedLink(std::set<int> ports)
     {
         link.reset(); // its port would probe as taken
         line.Available = std::move(ports);

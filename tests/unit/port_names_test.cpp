@@ -59,3 +59,16 @@ TEST_F(PortNamesTest, SettingsFileOverridesSingleNumbers)
 }
 
 } // namespace
+
+TEST_F(PortNamesTest, ABareComNameGoesThroughTheDeviceNamespace)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM12", "\\\\.\\COM12"},       {"com3", "\\\\.\\com3"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"}, {"\\\\?\\COM5", "\\\\?\\COM5"},
+        {"COM", "COM"},                  {"COM1a", "COM1a"},
+        {"XCOM1", "XCOM1"},              {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"", ""},
+    };
+    for (const auto& [name, opened] : cases)
+        EXPECT_EQ(DeviceNamespaceName(name), opened) << name;
+}

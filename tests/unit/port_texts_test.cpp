@@ -32,6 +32,10 @@ TEST(PortProblemTextTest, EachProblemSaysWhyWithThePortAndItsPath)
         {{PortProblemKind::Held, {}, {4242, "minicom"}},
          "COM3 (/dev/ttyUSB0): порт занят другой программой: minicom (pid 4242)."},
         {{PortProblemKind::Held}, "COM3 (/dev/ttyUSB0): порт занят другой программой."},
+        {{PortProblemKind::ExclusiveFlagLeft, {}, {77, "socat"}},
+         "COM3 (/dev/ttyUSB0): на псевдотерминале остался флаг монопольного доступа от завершившейся "
+         "программы, хотя порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа "
+         "socat (pid 77) его закроет."},
         {{PortProblemKind::Failed, {}, {}, "Input/output error"},
          "COM3 (/dev/ttyUSB0): порт не открывается: Input/output error."},
     };

@@ -1,8 +1,10 @@
 #include "common/save_flags.h"
 #include "link/access_gate.h"
+#include "platform/ini_file.h"
 #include "platform/port_names.h"
 #include "tests/support/scripted_link.h"
 #include "tests/support/scripted_port_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
 
@@ -94,6 +96,27 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
         EXPECT_EQ(link->PortHandle, 100 + c.Port) << c.Name; // the scripted line's handle of that port
         EXPECT_EQ(SaveFlags[0], c.SaveFlag0) << c.Name;
         EXPECT_TRUE(messages.Messages.empty()) << c.Name;
+    }
+}
+
+// The settings keep a port that was absent at start, unless the user chose one in its place.
+TEST_F(PortCommandsTest, OnlyTheUsersChoiceReplacesAStoredPortThatWasAbsent)
+{
+    const TempFolder folder;
+    const auto path = folder / "link.ini";
+    const struct {
+        std::optional<std::string> Answer;
+        const char* Saved;
+    } cases[] = {{std::nullopt, "Port=9"}, {"COM4", "Port=4"}, {"COM6", "Port=6"}};
+    for (const auto& c : cases) {
+        WriteFileBytes(path, "[RS232]\r\nPort=9\r\n");
+        TIniFile ini(path.string());
+        MakeLink({4, 6}).LoadSettings(ini);
+        EXPECT_EQ(link->PortNumber, 4);  // the stand-in while COM9 is away
+        dialogs.PortAnswer = c.Answer;
+        link->ChoosePort();
+        link->SaveSettings(ini);
+        EXPECT_EQ(ReadFileBytes(path), std::string("[RS232]\r\n") + c.Saved + "\r\n");
     }
 }
 

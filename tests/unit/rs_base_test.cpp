@@ -110,21 +110,47 @@ TEST_F(SerialPortTest, APortTakenSinceTheScanStaysClosedWithoutAMessage)
     EXPECT_TRUE(messages.Messages.empty());
 }
 
-TEST_F(SerialPortTest, NoPortAtAllShowsOneErrorBox)
+TEST_F(SerialPortTest, NoPortAtAllIsLeftToTheCallerToTellThenOpeningSaysSo)
 {
     NoFreePort = 0;
-    MakeLink({});
+    MakeUnscannedLink({});
+    EXPECT_TRUE(line.Probes.empty());  // making the link probes nothing
+    EXPECT_FALSE(link->TakeFirstFreePort());
+    EXPECT_EQ(line.Probes.size(), 32u);
     EXPECT_EQ(link->PortNumber, 0);
     EXPECT_EQ(link->FirstFreePort(), 0);
     EXPECT_EQ(NoFreePort, 1);
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_EQ(NoFreePortText(*link), NoFreePortMessage);
     link->SetActive(true);
     EXPECT_FALSE(link->PortOpen);
-    EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePortMessage));
-    EXPECT_EQ(line.Probes.size(), 32u);
-    // A number above 0 with nothing available says so again.
+    EXPECT_TRUE(messages.Messages.empty());
+    // A number above 0 with nothing available says so.
     link->OpenPort(4);
-    EXPECT_EQ(messages.Messages.size(), 2u);
+    EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePortMessage));
     NoFreePort = 0;
+}
+
+// The command-line tool: no scan, so the port asked for is the only one opened, with no stand-in.
+TEST_F(SerialPortTest, WithoutAScanOnlyThePortAskedForIsProbedAndOpened)
+{
+    MakeUnscannedLink({2, 5});
+    EXPECT_TRUE(link->ProbePort(5));
+    EXPECT_FALSE(link->ProbePort(7));
+    EXPECT_FALSE(link->PortAvailable[7]);
+    EXPECT_FALSE(link->ProbePort(0));
+    EXPECT_FALSE(link->ProbePort(33));
+    EXPECT_EQ(line.Probes, (std::vector<int>{5, 7}));
+
+    link->OpenPort(5);
+    EXPECT_TRUE(link->PortOpen);
+    EXPECT_EQ(line.Events.front(), "open 5");
+    link->OpenPort(7);
+    EXPECT_FALSE(link->PortOpen);
+    EXPECT_EQ(link->PortNumber, 7);
+    EXPECT_EQ(line.Events.back(), "open 7");
+    EXPECT_EQ(line.Count("open 2"), 0);
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 TEST_F(SerialPortTest, SettingsKeepThePortNumberUnderRS232)

@@ -336,6 +336,7 @@ TEST_F(LinkConstructionTest, DefaultsAndTheOneMenuCommand)
     line.Available = {3};
     TMenuItem menu(nullptr);
     TZr_RS withMenu(&menu, nullptr);
+    withMenu.TakeFirstFreePort();
     const TZr_RS& l = MakeLink({3});
     for (const TZr_RS* x : std::initializer_list<const TZr_RS*>{&l, &withMenu}) {
         EXPECT_EQ(x->PortType, 0);

@@ -223,4 +223,26 @@ TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)
     EXPECT_EQ(ReadFileBytes(settings), binary);
 }
 
+// An unplugged adapter at start: this run uses the lowest free port, and the settings keep the
+// stored one for the next start.
+TEST_F(MainFormBehaviourTest, AStoredPortAbsentAtStartIsKeptInTheSettings)
+{
+    WriteFileBytes(settings, " \r\n[RS232]\r\nPort=9\r\n");
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    EXPECT_EQ(LinkDevice->PortNumber, 3);
+    EXPECT_TRUE(behaviour.CloseRequested());
+    EXPECT_NE(ReadFileBytes(settings).find("[RS232]\r\nPort=9\r\n"), std::string::npos) << ReadFileBytes(settings);
+    EXPECT_TRUE(messages.Messages.empty());
+}
+
+TEST_F(MainFormBehaviourTest, NoFreePortAtStartIsToldByTheWindowOnce)
+{
+    line.Available = {};
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{NoFreePortMessage});
+    EXPECT_EQ(line.Probes.size(), 32u);
+}
+
 } // namespace

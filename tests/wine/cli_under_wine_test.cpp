@@ -59,22 +59,32 @@ protected:
     TempFolder folder_;
 };
 
-// COM12 also shows that two-digit numbers reach their device ("\\?\COM12", not "COM12").
+// COM12 also shows that two-digit numbers reach their device ("\\?\COM12", not "COM12"), and
+// that a bare "COM12" given as the device is opened as "\\.\COM12".
 TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
 {
     BootSim sim;
     const auto port = prefix_.MapPort(12, sim.SlavePath());
     const std::vector<uint8_t> rom = RomImage(3);
+    const struct {
+        std::vector<std::string> Port;
+        std::string Shown;
+    } cases[] = {{{"--port", "12"}, "COM12: \\\\?\\COM12"}, {{"--device", "COM12"}, "COM1: COM12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        std::vector<std::string> args = c.Port;
+        args.insert(args.end(), {"--wait-seconds", "20", WriteRom(rom)});
 
-    const ChildResult run = Run({"--port", "12", "--wait-seconds", "20", WriteRom(rom)});
+        const ChildResult run = Run(args);
 
-    ASSERT_FALSE(run.TimedOut) << run.Output;
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_NE(run.Output.find("COM12: \\\\?\\COM12"), std::string::npos) << run.Output;
-    EXPECT_NE(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
-    const std::vector<uint8_t> flash = sim.ReadFlash(BaseAddress, rom.size());
-    EXPECT_TRUE(flash == rom) << "flash differs from the image at offset "
-                              << std::mismatch(flash.begin(), flash.end(), rom.begin()).first - flash.begin();
+        ASSERT_FALSE(run.TimedOut) << run.Output;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find(c.Shown), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find("Загрузка окончена."), std::string::npos) << run.Output;
+        const std::vector<uint8_t> flash = sim.ReadFlash(BaseAddress, rom.size());
+        EXPECT_TRUE(flash == rom) << "flash differs from the image at offset "
+                                  << std::mismatch(flash.begin(), flash.end(), rom.begin()).first - flash.begin();
+    }
 }
 
 TEST_F(CliUnderWine, FailedPageWriteStatusEndsWithItsMessage)
