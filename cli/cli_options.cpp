@@ -10,7 +10,11 @@ const char* const UsageText =
     "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
     "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
     "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] ФАЙЛ.rom\n"
-    "       armloader-cli --list-ports\n"
+    "       armloader-cli --identify [--device ПУТЬ | --port N] [--variant A] [--wait-seconds S] [--json]\n"
+    "       armloader-cli --make-rom ВХОД --out ФАЙЛ.rom --mcu-type T --fw-version V\n"
+    "                     [--base-address A] [--variant 244|252]\n"
+    "       armloader-cli --info [--variant 244|252] [--json] ФАЙЛ.rom\n"
+    "       armloader-cli --list-ports [--json]\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
     "  --port N          COM-порт N (1..32); без --device и --port порт берётся из файла настроек\n"
@@ -32,10 +36,20 @@ const char* const UsageText =
     "                    SHA-256, страницы, итог, сообщение, секунды)\n"
     "  --list-ports      показать COM-порты, за которыми есть устройство, и что это за устройства\n"
     "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
-    "  --help            эта справка\n"
+    "  --identify        дождаться загрузчика, показать его ответ (тип и версию) и ничего больше не посылать\n"
+    "  --make-rom ВХОД   сделать образ .rom из Intel HEX, S-record или двоичного файла (формат\n"
+    "                    узнаётся по содержимому): страницы варианта, пропуски 0xFF, концевик\n"
+    "  --out ФАЙЛ.rom    куда записать образ (не сам входной файл)\n"
+    "  --mcu-type T      тип МК в концевике, 0..255; --fw-version V версия, 0..0xFFFF\n"
+    "  --base-address A  адрес первой страницы; по умолчанию наименьший адрес данных HEX и S-record,\n"
+    "                    для двоичного файла обязательно\n"
+    "  --info            показать, что в образе: размер, концевик, страницы, незаписываемые байты, SHA-256\n"
+    "  --json            в стандартный вывод только JSON (сообщения для человека — в поток ошибок)\n"
+    "  -h, --help        эта справка\n"
     "  --version         версия программы\n"
-    "Коды выхода: 0 загрузка окончена, 1 ошибка или несовпадение типа или версии, 2 неверный вызов,\n"
-    "3 загрузчик не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
+    "Коды выхода: 0 загрузка окончена (загрузчик ответил, образ сделан), 1 ошибка или несовпадение типа\n"
+    "или версии, 2 неверный вызов или негодный входной файл --make-rom, 3 загрузчик не ответил за\n"
+    "--wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
     "С --repeat: 0, если окончены все платы, иначе 1.\n";
 
 namespace {
@@ -54,12 +68,13 @@ uint32_t ParseNumber(std::string_view option, std::string_view text, uint32_t lo
     return value;
 }
 
-// Type codes are given in decimal or, as the device documents list them, in hex with "0x".
-uint16_t ParseTypeCode(std::string_view option, std::string_view text)
+// Type codes, versions and addresses are given in decimal or, as the device documents list them,
+// in hex with "0x".
+uint32_t ParseDecimalOrHex(std::string_view option, std::string_view text, uint32_t high)
 {
     if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
-        return static_cast<uint16_t>(ParseNumber(option, text.substr(2), 0, UINT16_MAX, 16));
-    return static_cast<uint16_t>(ParseNumber(option, text, 0, UINT16_MAX));
+        return ParseNumber(option, text.substr(2), 0, high, 16);
+    return ParseNumber(option, text, 0, high);
 }
 
 double ParseClock(std::string_view option, std::string_view text)
@@ -89,7 +104,9 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+        // A lone "-" is a name; any other word with a leading dash is an option, so a mistyped
+        // one is refused instead of being read as the image.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             if (!options.FileName.empty())
                 throw UsageError("Лишний аргумент: \"" + std::string(arg) + "\".");
             if (arg.empty())
@@ -101,7 +118,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             options.Help = true;
             continue;
         }
@@ -121,6 +138,22 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Repeat = true;
             continue;
         }
+        if (arg == "--make-rom") {
+            options.MakeRom = true;
+            continue;
+        }
+        if (arg == "--info") {
+            options.Info = true;
+            continue;
+        }
+        if (arg == "--identify") {
+            options.Identify = true;
+            continue;
+        }
+        if (arg == "--json") {
+            options.Json = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string_view value;
@@ -129,7 +162,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             value = arg.substr(eq + 1);
         } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
                    name == "--variant" || name == "--clock" || name == "--type" || name == "--count" ||
-                   name == "--log" || name == "--trace") {
+                   name == "--log" || name == "--trace" || name == "--out" || name == "--mcu-type" ||
+                   name == "--fw-version" || name == "--base-address") {
             if (i + 1 >= argc)
                 throw UsageError("Нет значения для " + std::string(name) + ".");
             value = argv[++i];
@@ -149,7 +183,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         } else if (name == "--clock") {
             options.ClockHz = ParseClock(name, value);
         } else if (name == "--type") {
-            options.TypeCode = ParseTypeCode(name, value);
+            options.TypeCode = static_cast<uint16_t>(ParseDecimalOrHex(name, value, UINT16_MAX));
         } else if (name == "--count") {
             options.Count = ParseNumber(name, value, 1, UINT32_MAX);
         } else if (name == "--log") {
@@ -160,6 +194,16 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             if (value.empty())
                 throw UsageError("--trace: пустое имя файла.");
             options.TraceFile = std::string(value);
+        } else if (name == "--out") {
+            if (value.empty())
+                throw UsageError("--out: пустое имя файла.");
+            options.OutFile = std::string(value);
+        } else if (name == "--mcu-type") {
+            options.McuType = static_cast<uint8_t>(ParseDecimalOrHex(name, value, UINT8_MAX));
+        } else if (name == "--fw-version") {
+            options.FwVersion = static_cast<uint16_t>(ParseDecimalOrHex(name, value, UINT16_MAX));
+        } else if (name == "--base-address") {
+            options.BaseAddress = ParseDecimalOrHex(name, value, UINT32_MAX);
         } else {
             throw UsageError("Неизвестный параметр: \"" + std::string(arg) + "\".");
         }
@@ -168,10 +212,39 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         return options;
     if (options.Device && options.Port)
         throw UsageError("--device и --port нельзя указывать вместе.");
+    if (options.MakeRom + options.Info + options.Identify + options.ListPorts > 1)
+        throw UsageError("--make-rom, --info, --identify и --list-ports нельзя указывать вместе.");
+    if (!options.MakeRom && (options.OutFile || options.McuType || options.FwVersion || options.BaseAddress))
+        throw UsageError("--out, --mcu-type, --fw-version и --base-address относятся только к --make-rom.");
+    if ((options.MakeRom || options.Info) && options.Variant != 244 && options.Variant != 252)
+        throw UsageError("--make-rom и --info: образ с концевиком бывает только у --variant 244 и 252.");
+    if (options.Json && options.MakeRom)
+        throw UsageError("--json не относится к --make-rom.");
+    if (options.MakeRom || options.Info) {
+        const bool device = options.Device || options.Port || options.WaitSeconds || options.TraceFile ||
+                            options.PortType != 2 || options.Repeat || options.Count || options.LogFile ||
+                            options.ClockHz || options.TypeCode || options.CheckType;
+        if (device)
+            throw UsageError(std::string(options.MakeRom ? "--make-rom" : "--info") +
+                             " не обращается к устройству: параметры порта и загрузки здесь лишние.");
+    }
+    if (options.MakeRom) {
+        if (options.FileName.empty())
+            throw UsageError("--make-rom: не указан входной файл (HEX, S-record или двоичный).");
+        if (!options.OutFile || !options.McuType || !options.FwVersion)
+            throw UsageError("--make-rom: нужны --out, --mcu-type и --fw-version.");
+        return options;
+    }
     if (options.ListPorts)
         return options;
-    if (options.FileName.empty())
+    if (options.Identify) {
+        if (!options.FileName.empty())
+            throw UsageError("--identify не загружает прошивку: лишний аргумент \"" + options.FileName + "\".");
+        if (options.Repeat || options.Count || options.LogFile)
+            throw UsageError("--identify не работает с --repeat, --count и --log.");
+    } else if (options.FileName.empty()) {
         throw UsageError("Не указан файл прошивки.");
+    }
     if (options.Variant != 240 && (options.ClockHz || options.TypeCode || options.CheckType))
         throw UsageError("--clock, --type и --check-type относятся только к --variant 240.");
     if (options.Variant == 240 && !options.ClockHz)

@@ -25,6 +25,15 @@ struct CliOptions {
     std::optional<std::string> LogFile;  // one CSV row per board, appended
     bool ListPorts = false;
     std::optional<std::string> TraceFile;  // "-" for standard error
+    // --make-rom: FileName is the compiler's output, made into the image OutFile.
+    bool MakeRom = false;
+    std::optional<std::string> OutFile;
+    std::optional<uint8_t> McuType;
+    std::optional<uint16_t> FwVersion;
+    std::optional<uint32_t> BaseAddress;
+    bool Info = false;      // what the image FileName holds
+    bool Identify = false;  // ask the bootloader who it is, and nothing more
+    bool Json = false;      // standard output carries only JSON
 };
 
 // A command line that cannot be run; the message says why.

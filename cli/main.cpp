@@ -2,7 +2,12 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/identify_command.h"
 #include "cli/image_check.h"
+#include "cli/json_events.h"
+#include "cli/last_message.h"
+#include "cli/info_command.h"
+#include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
 #include "cli/station.h"
 #include "cli/port_report.h"
@@ -20,16 +25,19 @@
 
 namespace {
 
-int Run(const CliOptions& options)
+int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
 {
     if (options.ListPorts) {
         PreparePort(options);
-        return PrintPortList(std::cout) ? ExitFinished : ExitFailed;
+        return PrintPortList(json, options.Json) ? ExitFinished : ExitFailed;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
-    std::optional<FirmwareImage> image = CheckedImage(options);
-    if (!image)
-        return ExitFailed;
+    std::optional<FirmwareImage> image;
+    if (!options.Identify) {
+        image = CheckedImage(options);
+        if (!image)
+            return ExitFailed;
+    }
     const int port = PreparePort(options);
     // Owned by the application object, as in the window program. No port scan: every open raises
     // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
@@ -55,13 +63,39 @@ int Run(const CliOptions& options)
     std::cout << "COM" << port << ": " << PortDevicePath(port) << std::endl;
 
     CatchInterrupt();
-    const bool terminal = StdoutIsTerminal();
-    SetProgressWindowFactory([terminal] {
-        return std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites);
+    const bool terminal = !options.Json && StdoutIsTerminal();
+    BoardContext board;
+    SetProgressWindowFactory([terminal, &board, &events] {
+        return std::make_unique<BoardProgress>(
+            std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites), board, events);
     });
-    Station station(link, options, port, std::move(*image), log.get());
+    if (options.Identify)
+        return RunIdentify(link, options, board, events, std::cout);
+    Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
+    return code;
+}
+
+// json: where JSON goes, the program's standard output.
+int RunWithOutput(const CliOptions& options, std::ostream& json)
+{
+    if (options.Info)
+        return RunInfo(options, options.Json ? json : std::cout);
+    RunEvents plain;
+    JsonEvents lines(json);
+    LastMessage last(CurrentMessageBackend());
+    ScopedMessageBackend relay(last);
+    const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
+    // Destroys the link, which closes its port.
+    Application().DestroyComponents();
+    if (options.Json && !options.ListPorts && !lines.ResultTold()) {
+        RunResult result;
+        result.Outcome = "failed";
+        result.ExitCode = code;
+        result.Message = last.Text;
+        lines.Result(result);
+    }
     return code;
 }
 }  // namespace
@@ -83,8 +117,13 @@ int main(int argc, char** argv)
         std::cout << "armloader-cli " ARMLOADER_VERSION "\n";
         return ExitFinished;
     }
-    const int code = Run(options);
-    // Destroys the link, which closes its port.
-    Application().DestroyComponents();
+    if (options.MakeRom)
+        return RunMakeRom(options, std::cout);
+    // With --json standard output carries only JSON: every text for people goes to standard error.
+    std::ostream json(std::cout.rdbuf());
+    if (options.Json)
+        std::cout.rdbuf(std::cerr.rdbuf());
+    const int code = RunWithOutput(options, json);
+    std::cout.rdbuf(json.rdbuf());
     return code;
 }

@@ -1,5 +1,6 @@
 #include "cli/port_report.h"
 
+#include "cli/json_events.h"
 #include "common/messages.h"
 #include "link/latency_note.h"
 #include "link/port_listing.h"
@@ -8,9 +9,13 @@
 
 #include <stdexcept>
 
-bool PrintPortList(std::ostream& out)
+bool PrintPortList(std::ostream& out, bool json)
 {
     const std::vector<ListedPort> ports = ListPorts();
+    if (json) {
+        PrintPortListJson(out, ports);
+        return static_cast<bool>(out);
+    }
     if (ports.empty())
         out << "Нет COM-портов, за которыми есть устройство." << std::endl;
     for (const ListedPort& port : ports)

@@ -3,7 +3,10 @@
 #include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/hex_text.h"
 #include "cli/image_check.h"
+#include "cli/last_message.h"
+#include "cli/mismatch_details.h"
 #include "cli/outcome_table.h"
 #include "common/messages.h"
 #include "common/sha256.h"
@@ -24,21 +27,6 @@ namespace {
 // Pause between the Identify rounds that wait for the loaded board to go.
 constexpr uint32_t SilencePollPause = 300;
 
-// Passes every message on and keeps the last one for the board's record.
-class LastMessage : public MessageBackend {
-public:
-    explicit LastMessage(MessageBackend& next) : next_(next) {}
-    int Show(MessageKind kind, const std::string& text) override
-    {
-        Text = text;
-        return next_.Show(kind, text);
-    }
-    std::string Text;
-
-private:
-    MessageBackend& next_;
-};
-
 std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampOf(const std::string& fileName)
 {
     std::error_code sizeError, timeError;
@@ -50,13 +38,6 @@ std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> StampO
     return std::pair{size, time};
 }
 
-std::string Hex16(uint16_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
 // "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
 std::string BoardLine(uint32_t ordinal, const BoardResult& result)
 {
@@ -64,7 +45,7 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
     if (result.Report.DeviceType)
         line += "тип " + std::to_string(*result.Report.DeviceType) + ", ";
     if (result.Report.DeviceVersion)
-        line += "версия " + Hex16(*result.Report.DeviceVersion) + ", ";
+        line += "версия " + VersionText(*result.Report.DeviceVersion) + ", ";
     char rest[64];
     std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
     return line + OutcomeRowOf(result.Outcome).Text + rest;
@@ -90,8 +71,9 @@ struct Tally {
 };
 }  // namespace
 
-Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log)
-    : link_(link), options_(options), port_(port), log_(log)
+Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
+                 BoardContext& board, RunEvents& events)
+    : link_(link), options_(options), port_(port), log_(log), board_(board), events_(events)
 {
     Take(std::move(image));
 }
@@ -114,12 +96,22 @@ BoardResult Station::Load()
     request.Options.Report = &result.Report;
     if (options_.WaitSeconds)
         request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
+    board_ = {options_.Variant, image_->Size(), &result.Report, false};
     const auto start = std::chrono::steady_clock::now();
     result.Outcome = RunDownload(link_, request);
     if (result.Outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.Message = last.Text;
+    // The window says only that they differ; here the numbers follow, to pick the right file.
+    const auto details = result.Outcome == DownloadOutcome::Mismatch
+                             ? MismatchDetails(options_, result.Report, *image_)
+                             : std::nullopt;
+    if (details) {
+        ShowError(*details);
+        result.Message += " " + *details;
+    }
+    board_.Report = nullptr;
     return result;
 }
 
@@ -149,9 +141,24 @@ bool Station::Record(const BoardResult& result)
     return false;
 }
 
+void Station::TellResult(const BoardResult& result)
+{
+    RunResult told;
+    told.Outcome = OutcomeRowOf(result.Outcome).LogWord;
+    told.ExitCode = OutcomeRowOf(result.Outcome).ExitCode;
+    told.Message = result.Message;
+    told.Pages = result.Report.PagesWritten;
+    told.Seconds = result.Seconds;
+    told.ImageSha256 = imageSha256_;
+    told.McuType = result.Report.DeviceType;
+    told.Version = result.Report.DeviceVersion;
+    events_.Result(told);
+}
+
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    TellResult(result);
     if (!Record(result))
         return ExitFailed;
     return OutcomeRowOf(result.Outcome).ExitCode;
@@ -202,6 +209,7 @@ int Station::RunLine()
             break;
         tally.Count(result);
         std::cout << BoardLine(tally.Handled, result) << std::endl;
+        TellResult(result);
         if (!Record(result)) {
             code = ExitFailed;
             break;
@@ -219,6 +227,7 @@ int Station::RunLine()
     if (tally.Other > 0)
         std::cout << ", прервано или без ответа " << tally.Other;
     std::cout << "." << std::endl;
+    events_.Tally({tally.Handled, tally.Finished, tally.Failed, tally.Mismatched, tally.Other});
     if (code == ExitFinished && tally.Finished != tally.Handled)
         code = ExitFailed;
     return code;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/board_progress.h"
 #include "cli/board_record.h"
 #include "cli/cli_options.h"
 #include "link/download_outcome.h"
@@ -26,7 +27,9 @@ struct BoardResult {
 // once the bootloader of the last has fallen silent, so none is loaded twice.
 class Station {
 public:
-    Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log);
+    // Each board's progress and events are told through board and events.
+    Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
+            BoardContext& board, RunEvents& events);
 
     int RunOnce();  // the exit code of the one board's outcome
     int RunLine();  // 0 when every board handled finished, else 1; 130 when one was abandoned
@@ -34,6 +37,7 @@ public:
 private:
     BoardResult Load();
     bool Record(const BoardResult& result);
+    void TellResult(const BoardResult& result);
     bool WaitForNextBoard();
     bool ImageStillCurrent();
     void Take(FirmwareImage image);
@@ -45,4 +49,6 @@ private:
     std::string imageSha256_;
     std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>> imageStamp_;
     AppendFile* log_;
+    BoardContext& board_;
+    RunEvents& events_;
 };

@@ -52,11 +52,17 @@ int TerminalProgress::LineEnder::Show(MessageKind kind, const std::string& text)
 
 void TerminalProgress::SetLabel(const std::string& text)
 {
-    if (text.empty())
-        return;
+    if (!text.empty())
+        Note(text);
+}
+
+void TerminalProgress::Note(const std::string& text)
+{
     EndLine();
     out_ << text << std::endl;
-    shown_ = -1;  // the bar, if any, starts again under the new text
+    // On a terminal the bar starts again under the text; elsewhere the percentage stands as printed.
+    if (terminal_)
+        shown_ = -1;
     Draw();
 }
 

@@ -32,6 +32,8 @@ public:
     // left on the bar; a summary line after the last page.
     void PlanPages(const PagePlan& plan) override;
     void PagesDone(uint32_t done) override;
+    // A line of its own, the bar drawn again beneath it.
+    void Note(const std::string& text);
 
 private:
     class LineEnder : public MessageBackend {

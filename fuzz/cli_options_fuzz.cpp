@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/port_names.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,13 +12,36 @@
 
 namespace {
 
-// What a command line that parses promises the program.
-void CheckOptions(const CliOptions& o)
+// What a command line that parses promises the program. A file name may start with a dash only
+// when "--" ended the options.
+void CheckOptions(const CliOptions& o, bool optionsEnded)
 {
-    if (o.Help)
+    if (o.Help || o.Version)
         return;
-    FuzzCheck(!o.FileName.empty(), "no firmware file");
+    FuzzCheck(o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded,
+              "an option taken as the file name");
     FuzzCheck(!(o.Device && o.Port), "both --device and --port");
+    FuzzCheck(o.MakeRom + o.Info + o.Identify + o.ListPorts <= 1, "two modes at once");
+    FuzzCheck(o.MakeRom || (!o.OutFile && !o.McuType && !o.FwVersion && !o.BaseAddress),
+              "--make-rom options without --make-rom");
+    if (o.MakeRom || o.Info) {
+        FuzzCheck(!o.FileName.empty(), "no file to make an image of or to show");
+        FuzzCheck(o.Variant == 244 || o.Variant == 252, "an image for a variant without a trailer");
+        FuzzCheck(!o.Device && !o.Port && !o.WaitSeconds && !o.TraceFile && o.PortType == 2 && !o.Repeat &&
+                      !o.Count && !o.LogFile && !o.ClockHz && !o.TypeCode && !o.CheckType,
+                  "port or download options on a mode that opens no port");
+    }
+    if (o.MakeRom) {
+        FuzzCheck(o.OutFile && !o.OutFile->empty() && o.McuType && o.FwVersion, "--make-rom without its values");
+        FuzzCheck(!o.Json, "--json on --make-rom");
+        return;
+    }
+    if (o.ListPorts)
+        return;
+    if (o.Identify)
+        FuzzCheck(o.FileName.empty() && !o.Repeat && !o.Count && !o.LogFile, "--identify with a file or a line");
+    else
+        FuzzCheck(!o.FileName.empty(), "no firmware file");
     FuzzCheck(!o.Device || !o.Device->empty(), "an empty device path");
     FuzzCheck(!o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber), "a port number out of range");
     FuzzCheck(o.PortType <= 2, "a port type out of range");
@@ -50,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     try {
-        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()));
+        CheckOptions(ParseCliOptions(static_cast<int>(args.size()), argv.data()),
+                     std::find(args.begin() + 1, args.end(), "--") != args.end());
     } catch (const UsageError&) {
     }
     return 0;

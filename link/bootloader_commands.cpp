@@ -156,5 +156,7 @@ std::array<uint8_t, 6> BootloaderCommands::ReadDeviceHead()
     std::array<uint8_t, 6> head{};
     for (uint8_t& b : head)
         b = TakeByte();
+    if (Report)
+        Report->DeviceHead = head;
     return head;
 }

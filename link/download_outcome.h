@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,7 @@ struct DownloadReport {
     bool Answered = false;                  // the bootloader answered: a device was there
     std::optional<uint16_t> DeviceType;     // the type (244, 252) or type code (240) it reported
     std::optional<uint16_t> DeviceVersion;  // 244, 252
+    std::optional<std::array<uint8_t, 6>> DeviceHead;  // 241: its own first program bytes
     uint32_t PagesWritten = 0;
 };
 

@@ -16,10 +16,11 @@
 
 namespace {
 
+// After "usage: NAME [options]": installed as armloader-bootsim, built as bootsim.
 const char* const Usage =
-    "usage: bootsim [options]\n"
-    "Simulates the device's bootloader (addresses 244, 240, 241, 252) on a pseudo-terminal and\n"
-    "prints the port's path. Runs until SIGINT or SIGTERM.\n"
+    "A simulated bootloader for trying armloader and armloader-cli without hardware: simulates\n"
+    "the device's bootloader (addresses 244, 240, 241, 252) on a pseudo-terminal, prints the\n"
+    "port's path and keeps the pages written. Runs until SIGINT or SIGTERM.\n"
     "  --no-echo          no RS-485 echo of the received bytes\n"
     "  --link PATH        also make PATH a symbolic link to the port\n"
     "  --type N           microcontroller type in the Identify reply (default 1)\n"
@@ -30,7 +31,7 @@ const char* const Usage =
     "  --next-board MS    a production line: after each Finish stay silent MS ms, then answer\n"
     "                     as the next board, with an empty flash\n"
     "  --quiet            print nothing but the port's path\n"
-    "  --help             this text\n";
+    "  -h, --help         this text\n";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -79,6 +80,8 @@ bool WriteFlash(const SimFlash& flash, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    const char* const slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+    const char* const program = slash ? slash + 1 : argc > 0 ? argv[0] : "bootsim";
     BootSimOptions options;
     SimIdentity identity;
     std::string linkPath;
@@ -90,8 +93,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         unsigned long n = 0;
-        if (arg == "--help") {
-            std::fputs(Usage, stdout);
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: %s [options]\n%s", program, Usage);
             return 0;
         } else if (arg == "--no-echo") {
             options.Echo = false;
@@ -112,7 +115,8 @@ int main(int argc, char** argv)
         } else if (arg == "--reply-delay" && hasValue && ParseNumber(argv[++i], 10000, n)) {
             replyDelayMs = static_cast<int>(n);
         } else {
-            std::fprintf(stderr, "bootsim: bad option or value: %s\n%s", arg.c_str(), Usage);
+            std::fprintf(stderr, "%s: bad option or value: %s\nusage: %s [options]\n%s", program, arg.c_str(), program,
+                         Usage);
             return 2;
         }
     }

@@ -12,12 +12,21 @@
 #include "platform/settings_folder.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace {
 constexpr uint32_t LinkBaudRate = 19200;
 constexpr uint16_t IdleReplyTimeout = 100;
 } // namespace
+
+MainFormOptions MainFormOptionsFromArguments(const std::vector<std::string>& arguments)
+{
+    MainFormOptions options;
+    if (!arguments.empty() && !arguments.front().empty())
+        options.ImageFile = SystemName(std::filesystem::absolute(SystemPath(arguments.front())));
+    return options;
+}
 
 MainFormBehaviour::MainFormBehaviour(MainFormView& view, MainFormOptions options)
     : JustOne1(options.InstanceName, options.LockFolder), view_(view), options_(std::move(options))
@@ -56,6 +65,8 @@ void MainFormBehaviour::FormShow()
             TMIniFile ini(SettingsPath());
             LinkDevice->LoadSettings(ini);
             FirmwareFileName = ini.ReadString("Common", "FN", FirmwareFileName);
+            if (!options_.ImageFile.empty())
+                FirmwareFileName = options_.ImageFile;
             AccessPassword = ini.ReadString("Access", "Password", AccessPassword);
             ini.ReadPlacement("MainWindow", view_.Placement());
             // Such a file is left as it is: the close writes nothing over it.

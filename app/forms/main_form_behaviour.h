@@ -4,13 +4,20 @@
 #include "platform/instance_lock.h"
 
 #include <string>
+#include <vector>
 
 // Where the main window keeps its state. The defaults are the program's; tests name their own.
 struct MainFormOptions {
     std::string SettingsFile;                        // empty: the program's settings file
     std::string InstanceName = ExecutableFileName(); // the single-instance guard's name
     std::string LockFolder;                          // empty: the user's runtime folder
+    std::string ImageFile{};                         // an image to use as if it had been picked
 };
+
+// The window program's arguments after its own name: the first names an image, as a double-click
+// on a .rom file or a drop on the program passes it. Made absolute here, while the folder it was
+// named from is still the current one (the start-up moves into the program's folder).
+MainFormOptions MainFormOptionsFromArguments(const std::vector<std::string>& arguments);
 
 // "BootLoader for ARM" without a toolkit: the start-up and close in their order, the three
 // commands, the refusals while a download runs and the placement. The Qt and Win32 windows only

@@ -1,14 +1,25 @@
 #include "app/forms/application_run.h"
+#include "app/forms/program_help.h"
 #include "app/qt/main_form.h"
 #include "app/qt/qt_message_backend.h"
 #include "app/qt/dialogs/qt_port_dialogs.h"
 
 #include <QApplication>
 
+#include <iostream>
+
 int main(int argc, char** argv)
 {
+    // Answered before Qt needs a display.
+    if (const auto help = WindowProgramHelp({argv + 1, argv + argc})) {
+        std::cout << *help;
+        return 0;
+    }
     QApplication application(argc, argv);
     QtMessageBackend messages;
     InstallQtPortDialogs();
-    return RunApplication(messages, [] { QCoreApplication::processEvents(); }, [] { return RunMainForm(); });
+    // QApplication has taken its own options out of argv.
+    const MainFormOptions options = MainFormOptionsFromArguments({argv + 1, argv + argc});
+    return RunApplication(messages, [] { QCoreApplication::processEvents(); },
+                          [&options] { return RunMainForm(options); });
 }

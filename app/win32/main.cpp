@@ -3,8 +3,28 @@
 #include "app/win32/message_loop.h"
 #include "app/win32/win32_message_backend.h"
 #include "app/win32/dialogs/win32_port_dialogs.h"
+#include "platform/file_names.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+// The wide command line, so that a name in any script reaches the program whole.
+std::vector<std::string> Arguments()
+{
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide && i < count; ++i)
+        arguments.push_back(SystemName(std::filesystem::path(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
@@ -12,5 +32,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     InitCommonControlsEx(&controls);
     Win32MessageBackend messages;
     InstallWin32PortDialogs();
-    return RunApplication(messages, ProcessPendingMessages, [] { return RunMainForm(); });
+    const MainFormOptions options = MainFormOptionsFromArguments(Arguments());
+    return RunApplication(messages, ProcessPendingMessages, [&options] { return RunMainForm(options); });
 }

@@ -3,10 +3,12 @@
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
 #include "tests/support/open_watch.h"
+#include "tests/support/record_text.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -251,6 +253,7 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает с версией ПО."},
+        {{"--device", sim.SlavePath(), other}, "Устройство: тип 1, версия 0x0100; файл: тип 2, версия 0x0100."},
         {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
         {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
         {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
@@ -291,6 +294,8 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
          typed, false, 0, "Загрузка окончена.", 256, Bytes(typed.begin() + 256, typed.end())},
         {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
          typed, false, 1, "В устройстве неверный микроконтроллер.", 0, {}},
+        {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
+         typed, false, 1, "Устройство: код типа 663; требуется код типа 664.", 0, {}},
         {{"--variant", "241"}, keepHead, false, 0, "Загрузка окончена.", 0, keptPage},
         {{"--variant", "241", "--wait-seconds", "1"}, keepHead, true, 3, "Загрузчик не ответил за 1 с.", 0, {}},
         {{"--variant", "252"}, checked, false, 0, "Загрузка окончена.", 0x88000000u,
@@ -415,6 +420,8 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         {"--wait-seconds", "-1", "f.rom"},
         {"--wait-seconds"},
         {"--speed", "9600", "f.rom"},
+        {"-x"},
+        {"--port", "3", "-f.rom"},
         {"a.rom", "b.rom"},
         {"--variant", "245", "f.rom"},
         {"--variant", "240", "f.rom"},  // no clock
@@ -424,6 +431,18 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         {"--variant", "240", "--clock", "7372800", "--check-type", "f.rom"},
         {"--variant", "240", "--clock", "7372800", "--type", "663", "f.rom"},
         {"--variant", "240", "--clock", "7372800", "--type", "0x10000", "--check-type", "f.rom"},
+        {"--identify", "f.rom"},
+        {"--identify", "--repeat"},
+        {"--identify", "--list-ports"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "256", "--fw-version", "1"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "0x10000"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--variant", "241"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--json"},
+        {"--make-rom", "in.hex", "--out", "x.rom", "--mcu-type", "1", "--fw-version", "1", "--port", "2"},
+        {"--out", "x.rom", "f.rom"},
+        {"--info", "--device", "/x", "f.rom"},
+        {"--info", "--variant", "240", "--clock", "7372800", "f.rom"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -431,9 +450,15 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         EXPECT_EQ(r.ExitCode, 2);
         EXPECT_THAT(r.Err, HasSubstr("armloader-cli --help"));
     }
-    const CliResult help = Run({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    for (const char* option : {"--help", "-h"}) {
+        const CliResult help = Run({option});
+        EXPECT_EQ(help.ExitCode, 0);
+        EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
+    }
+    // After "--" a leading dash is part of a file name.
+    const CliResult named = Run({"--", "-h"});
+    EXPECT_EQ(named.ExitCode, 1);
+    EXPECT_THAT(named.Err + named.Out, HasSubstr("-h"));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
 
@@ -789,6 +814,323 @@ TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThe
     fs::create_symlink(sim.SlavePath(), stable);
     const CliResult byName = Run({"--device", stable.string(), WriteImage(MakeImage(2048))});
     EXPECT_EQ(byName.ExitCode, 0) << byName.Err;
+}
+
+// Data in two runs with a gap, as a compiler's output spells it in each format.
+struct MadeInput {
+    std::string Name;
+    std::string Text;
+    std::vector<std::string> Args;
+};
+
+std::vector<MadeInput> InputsOf(const Bytes& low, uint32_t highOffset, const Bytes& high)
+{
+    std::string hex = HexRecord(4, 0, {0x08, 0x00});
+    std::string srec = SRecord(0, 0, {'f', 'w'});
+    for (const auto& [offset, run] : {std::pair{0u, &low}, std::pair{highOffset, &high}})
+        for (size_t i = 0; i < run->size(); i += 16) {
+            const Bytes piece(run->begin() + i, run->begin() + std::min(run->size(), i + 16));
+            hex += HexRecord(0, static_cast<uint16_t>(offset + i), piece);
+            srec += SRecord(3, static_cast<uint32_t>(BaseAddress + offset + i), piece);
+        }
+    Bytes binary(highOffset + high.size(), 0xFF);
+    std::copy(low.begin(), low.end(), binary.begin());
+    std::copy(high.begin(), high.end(), binary.begin() + highOffset);
+    return {{"fw.hex", hex + HexRecord(1, 0, {}), {}},
+            {"fw.s37", srec + SRecord(7, BaseAddress, {}), {}},
+            {"fw.bin", std::string(binary.begin(), binary.end()), {"--base-address", "0x08000000"}}};
+}
+
+TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
+{
+    Bytes low(1000), high(1300);
+    for (size_t i = 0; i < low.size(); ++i)
+        low[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < high.size(); ++i)
+        high[i] = static_cast<uint8_t>(i * 13 + 1);
+    constexpr uint32_t HighOffset = 1500;
+    Bytes expected(4096, 0xFF);
+    std::copy(low.begin(), low.end(), expected.begin());
+    std::copy(high.begin(), high.end(), expected.begin() + HighOffset);
+    const char* formats[] = {"Intel HEX", "Motorola S-record", "двоичный"};
+    for (const char* variant : {"244", "252"}) {
+        const auto inputs = InputsOf(low, HighOffset, high);
+        // 252 reopens its port 5 s after each run: one format there is enough.
+        const size_t formatsTried = std::string(variant) == "252" ? 1 : inputs.size();
+        for (size_t k = 0; k < formatsTried; ++k) {
+            const MadeInput& input = inputs[k];
+            SCOPED_TRACE(std::string(variant) + " " + input.Name);
+            WriteFileBytes(folder / input.Name, input.Text);
+            const std::string rom = (folder / "made.rom").string();
+            std::vector<std::string> args = {"--make-rom", (folder / input.Name).string(), "--out", rom, "--mcu-type",
+                                             "1", "--fw-version", "0x0100", "--variant", variant};
+            args.insert(args.end(), input.Args.begin(), input.Args.end());
+            const CliResult made = Run(args);
+            ASSERT_EQ(made.ExitCode, 0) << made.Err;
+            EXPECT_THAT(made.Out, HasSubstr(std::string("как ") + formats[k] + ": "));
+            const Bytes trailer = RomTrailer(1, 0x0100, BaseAddress);
+            Bytes image = expected;
+            image.insert(image.end(), trailer.begin(), trailer.end());
+            EXPECT_EQ(ReadFileBytes(rom), std::string(image.begin(), image.end()));
+
+            BootSim device;
+            const CliResult r = Run({"--device", device.SlavePath(), "--variant", variant, rom});
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_THAT(r.Out, Not(HasSubstr("не будут записаны")));
+            const uint32_t at = BaseAddress + (std::string(variant) == "252" ? 0x80000000u : 0);
+            EXPECT_EQ(device.ReadFlash(at, expected.size()), expected);
+            EXPECT_EQ(device.FlashCopy().Pages().size(), std::string(variant) == "252" ? 1u : 2u);
+        }
+    }
+}
+
+TEST_F(CliTest, AnInputThatCannotBeMadeIntoAnImageExitsTwoAndWritesNothing)
+{
+    const std::string good = HexRecord(0, 0, {1, 2, 3}) + HexRecord(1, 0, {});
+    const fs::path hex = folder / "fw.hex";
+    WriteFileBytes(hex, good);
+    const fs::path twin = folder / "twin.hex";
+    fs::create_hard_link(hex, twin);
+    const fs::path kept = folder / "kept.rom";
+    struct Case {
+        std::string Name;
+        std::string Input;  // written to in.hex or in.bin when not empty
+        std::string InputFile;
+        std::string Out;
+        std::vector<std::string> Extra;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"a broken checksum", HexRecord(0, 0, {1}) + HexRecord(0, 1, {2}, 1) + HexRecord(1, 0, {}), "in.hex",
+         "out.rom", {}, "in.hex, строка 2: неверная контрольная сумма"},
+        {"an overlap", HexRecord(0, 0, {1, 2}) + HexRecord(0, 1, {2}) + HexRecord(1, 0, {}), "in.hex", "out.rom", {},
+         "строка 2: данные по адресу 0x00000001 уже заданы выше"},
+        {"a cut file", HexRecord(0, 0, {1, 2}), "in.hex", "out.rom", {}, "нет записи конца файла"},
+        {"data below the base address", good, "in.hex", "out.rom", {"--base-address", "1"}, "ниже базового адреса"},
+        {"a HEX name on binary content", "", "in.hex", "out.rom", {}, "назван как Intel HEX"},
+        {"binary without a base address", "", "in.bin", "out.rom", {}, "--base-address"},
+        {"the input as output", "", hex.string(), hex.string(), {}, "называет сам входной файл"},
+        {"another name of the input", "", hex.string(), twin.string(), {}, "называет сам входной файл"},
+        {"a broken input over an old image", HexRecord(0, 0, {1}, 1), "in.hex", kept.string(), {}, "строка 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(kept, "old image");
+        const fs::path input = c.Input.empty() ? fs::path(c.InputFile) : folder / c.InputFile;
+        if (!c.Input.empty())
+            WriteFileBytes(input, c.Input);
+        const fs::path out = fs::path(c.Out).is_absolute() ? fs::path(c.Out) : folder / c.Out;
+        std::vector<std::string> args = {"--make-rom", input.string(), "--out", out.string(), "--mcu-type", "1",
+                                         "--fw-version", "1"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+        EXPECT_EQ(r.Out, "");
+        EXPECT_FALSE(fs::exists(folder / "out.rom"));
+        EXPECT_EQ(ReadFileBytes(kept), "old image");
+        EXPECT_EQ(ReadFileBytes(hex), good);
+        // No temporary file is left behind either.
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".tmp")));
+        if (!c.Input.empty())
+            fs::remove(input);
+    }
+}
+
+TEST_F(CliTest, InfoShowsWhatAnImageHoldsAndADownloadWarnsOfTheBytesItDoesNotWrite)
+{
+    const Bytes image = MakeImage(2048 + 100);
+    const std::string path = WriteImage(image);
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+
+    const CliResult info = Run({"--info", path});
+    EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    EXPECT_EQ(info.Out, "Образ: " + path +
+                            "\nРазмер: 2155 байт\nТип МК: 1 (0x01)\nВерсия: 0x0100\nБазовый адрес: 0x08000000\n"
+                            "Страница: 2048 байт\nЦелых страниц (записываются): 1\n"
+                            "Байт после последней целой страницы (не записываются): 100\nSHA-256: " +
+                            sha + "\n");
+    const CliResult at252 = Run({"--info", "--variant", "252", path});
+    EXPECT_THAT(at252.Out, HasSubstr("Страница: 4096 байт\nЦелых страниц (записываются): 0\n"
+                                     "Байт после последней целой страницы (не записываются): 2148\n"));
+    WriteFileBytes(folder / "short.rom", "123456");
+    const CliResult shortFile = Run({"--info", (folder / "short.rom").string()});
+    EXPECT_EQ(shortFile.ExitCode, 1);
+    EXPECT_THAT(shortFile.Err, HasSubstr("нет концевика"));
+
+    const CliResult r = Run({"--device", sim.SlavePath(), path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("0%\nВнимание: 100 байт после последней целой страницы (2048 байт) не будут "
+                                 "записаны: записываются только целые страницы.\nСтраниц: 1 по 2048 байт"));
+    EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
+}
+
+TEST_F(CliTest, IdentifyPrintsTheAnswerAndSendsNothingButIdentify)
+{
+    SimIdentity identity;
+    identity.McuType = 7;
+    identity.Version = 0x0201;
+    identity.TypeCode = 916;
+    identity.Head = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
+    const struct {
+        std::vector<std::string> Args;
+        std::string Answer;
+    } cases[] = {
+        {{"--variant", "244"}, "Переподключите питание МК\nТип МК: 7, версия 0x0201.\n"},
+        {{"--variant", "252"}, "Тип МК: 7, версия 0x0201.\n"},
+        {{"--variant", "240", "--clock", "7372800"}, "Код типа МК: 916 (0x0394): страница 128 байт, образ до 15360 байт.\n"},
+        {{"--variant", "241"}, "Первые 6 байт программы устройства: DE AD BE EF 01 02.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[1]);
+        BootSim device;
+        for (const uint8_t address : {240, 241, 244, 252})
+            device.SetIdentity(address, identity);
+        std::vector<std::string> args = {"--identify", "--device", device.SlavePath()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr(c.Answer));
+        const auto frames = device.Log().Frames();
+        ASSERT_FALSE(frames.empty());
+        for (const SimFrame& frame : frames)
+            EXPECT_EQ(frame.Command, cmdIdentify);
+        EXPECT_TRUE(device.FlashCopy().Pages().empty());
+    }
+
+    sim.SetSilent(true);
+    const CliResult silent = Run({"--identify", "--device", sim.SlavePath(), "--wait-seconds", "1"});
+    EXPECT_EQ(silent.ExitCode, 3);
+    EXPECT_THAT(silent.Err, HasSubstr("Загрузчик не ответил за 1 с."));
+}
+
+// Standard output parsed line by line: every line must be one JSON value.
+std::vector<nlohmann::json> JsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        try {
+            lines.push_back(nlohmann::json::parse(line));
+        } catch (const nlohmann::json::exception& e) {
+            ADD_FAILURE() << "not JSON: " << line << " (" << e.what() << ")";
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> EventsOf(const std::vector<nlohmann::json>& lines)
+{
+    std::vector<std::string> events;
+    for (const auto& line : lines)
+        events.push_back(line.value("event", ""));
+    return events;
+}
+
+TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
+{
+    using Events = std::vector<std::string>;
+    const Bytes image = MakeImage(2 * 2048 + 100);
+    const std::string path = WriteImage(image);
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+
+    const CliResult r = Run({"--device", sim.SlavePath(), "--json", path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const auto lines = JsonLines(r.Out);
+    ASSERT_EQ(EventsOf(lines), (Events{"waiting", "identified", "warning", "page", "page", "result"}));
+    EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"event":"identified","variant":244,"mcu_type":1,"version":256})"));
+    EXPECT_EQ(lines[2]["unwritten_bytes"], 100);
+    EXPECT_THAT(lines[2]["message"].get<std::string>(), HasSubstr("100 байт"));
+    EXPECT_EQ(lines[4]["index"], 1);
+    EXPECT_EQ(lines[4]["pages"], 2);
+    EXPECT_GT(lines[4]["bytes_per_second"].get<double>(), 0);
+    const auto& result = lines[5];
+    EXPECT_EQ(result["outcome"], "finished");
+    EXPECT_EQ(result["exit_code"], 0);
+    EXPECT_EQ(result["message"], "Загрузка окончена.");
+    EXPECT_EQ(result["pages"], 2);
+    EXPECT_EQ(result["image_sha256"], sha);
+    EXPECT_EQ(result["mcu_type"], 1);
+    EXPECT_EQ(result["version"], 256);
+    EXPECT_TRUE(result["seconds"].is_number());
+    // The text for people, on standard error.
+    EXPECT_THAT(r.Err, HasSubstr("COM1: " + sim.SlavePath()));
+    EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
+
+    const Bytes other = MakeImage(2048, 2);
+    WriteFileBytes(folder / "other.rom", std::string(other.begin(), other.end()));
+    const CliResult mismatch = Run({"--device", sim.SlavePath(), "--json", (folder / "other.rom").string()});
+    EXPECT_EQ(mismatch.ExitCode, 1);
+    const auto mismatchLines = JsonLines(mismatch.Out);
+    ASSERT_EQ(EventsOf(mismatchLines), (Events{"waiting", "identified", "result"}));
+    EXPECT_EQ(mismatchLines[2]["outcome"], "mismatch");
+    EXPECT_EQ(mismatchLines[2]["exit_code"], 1);
+    EXPECT_THAT(mismatchLines[2]["message"].get<std::string>(), HasSubstr("файл: тип 2, версия 0x0100."));
+
+    const CliResult identify =
+        Run({"--identify", "--device", sim.SlavePath(), "--variant", "240", "--clock", "7372800", "--json"});
+    EXPECT_EQ(identify.ExitCode, 0) << identify.Err;
+    const auto identifyLines = JsonLines(identify.Out);
+    ASSERT_EQ(EventsOf(identifyLines), (Events{"waiting", "identified", "result"}));
+    EXPECT_EQ(identifyLines[1]["type_code"], 663);
+    EXPECT_EQ(identifyLines[2]["outcome"], "identified");
+    EXPECT_TRUE(identifyLines[2]["image_sha256"].is_null());
+
+    const CliResult line = Run({"--device", sim.SlavePath(), "--repeat", "--count", "1", "--json", path});
+    EXPECT_EQ(EventsOf(JsonLines(line.Out)),
+              (Events{"waiting", "identified", "warning", "page", "page", "result", "tally"}));
+    EXPECT_EQ(JsonLines(line.Out).back()["finished"], 1) << line.Out;
+
+    const CliResult refused = Run({"--device", (folder / "no-such-tty").string(), "--json", path});
+    EXPECT_EQ(refused.ExitCode, 1);
+    const auto refusedLines = JsonLines(refused.Out);
+    ASSERT_EQ(EventsOf(refusedLines), (Events{"result"}));
+    EXPECT_EQ(refusedLines[0]["outcome"], "failed");
+    EXPECT_THAT(refusedLines[0]["message"].get<std::string>(), HasSubstr("такого устройства нет"));
+}
+
+TEST_F(CliTest, InfoAndThePortListAsJson)
+{
+    const Bytes image = MakeImage(2048 + 100);
+    const CliResult info = Run({"--info", "--json", WriteImage(image)});
+    EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    const auto object = JsonLines(info.Out);
+    ASSERT_EQ(object.size(), 1u);
+    EXPECT_EQ(object[0], nlohmann::json({{"size", 2155},
+                                         {"mcu_type", 1},
+                                         {"version", 256},
+                                         {"base_address", 0x08000000},
+                                         {"page_size", 2048},
+                                         {"pages", 1},
+                                         {"unwritten_bytes", 100},
+                                         {"sha256", ToHex(Sha256(std::string(image.begin(), image.end())))}}));
+
+    const fs::path program = ProgramInFolder();
+    BootSim held;
+    HoldWithLock(held.SlavePath());
+    WriteFileBytes(folder / "armloader.ini",
+                   "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\nCOM7=" + held.SlavePath() + "\r\n");
+    const CliResult list = Run({"--list-ports", "--json"}, program);
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    const auto array = JsonLines(list.Out);
+    ASSERT_EQ(array.size(), 1u);
+    ASSERT_TRUE(array[0].is_array());
+    std::map<int, nlohmann::json> ports;
+    for (const auto& port : array[0])
+        ports[port["port"].get<int>()] = port;
+    ASSERT_EQ(ports.count(5), 1u);
+    EXPECT_EQ(ports[5]["path"], sim.SlavePath());
+    EXPECT_EQ(ports[5]["description"], "псевдотерминал");
+    EXPECT_TRUE(ports[5]["by_id"].is_array());
+    EXPECT_TRUE(ports[5]["holder"].is_null());
+    ASSERT_EQ(ports.count(7), 1u);
+    EXPECT_EQ(ports[7]["holder"]["pid"], getpid());
+    EXPECT_TRUE(ports[7]["holder"]["name"].is_string());
 }
 
 }  // namespace

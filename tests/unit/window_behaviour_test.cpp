@@ -1,4 +1,5 @@
 #include "app/forms/main_form_behaviour.h"
+#include "app/forms/program_help.h"
 #include "app/forms/main_form_design.h"
 #include "app/forms/progress_form_state.h"
 #include "common/clock.h"
@@ -13,6 +14,7 @@
 #include "tests/support/scripted_serial_device.h"
 #include "tests/support/temp_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -204,6 +206,39 @@ TEST_F(MainFormBehaviourTest, OpenCommandTakesTheConfirmedFileOnly)
 
     EXPECT_TRUE(behaviour.CloseRequested());
     EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/unit.rom\r\n"), std::string::npos);
+}
+
+TEST_F(MainFormBehaviourTest, AnImageNamedAtStartIsUsedAsIfPicked)
+{
+    WriteFileBytes(settings, " \r\n[Common]\r\nFN=/srv/old.rom\r\n");
+    MainFormOptions options = Options();
+    options.ImageFile = "/srv/images/named.rom";
+    MainFormBehaviour behaviour(view, options);
+    behaviour.FirstShow();
+    EXPECT_EQ(behaviour.FirmwareFileName, "/srv/images/named.rom");
+    EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/images/named.rom"), 1);
+    EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/old.rom"), 0);
+    EXPECT_TRUE(behaviour.CloseRequested());
+    EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/named.rom\r\n"), std::string::npos);
+}
+
+TEST(MainFormArguments, TheFirstArgumentNamesTheImageFromTheFolderItWasNamedIn)
+{
+    EXPECT_EQ(MainFormOptionsFromArguments({}).ImageFile, "");
+    EXPECT_EQ(MainFormOptionsFromArguments({""}).ImageFile, "");
+    EXPECT_EQ(MainFormOptionsFromArguments({"/srv/a b.rom", "/srv/other.rom"}).ImageFile, "/srv/a b.rom");
+    EXPECT_EQ(MainFormOptionsFromArguments({"прошивка.rom"}).ImageFile,
+              (std::filesystem::current_path() / "прошивка.rom").string());
+}
+
+TEST(MainFormArguments, HelpAndVersionAreAnsweredAndAnImageIsNot)
+{
+    for (const char* option : {"-h", "--help"})
+        EXPECT_EQ(WindowProgramHelp({option}).value_or("").rfind("Использование: armloader [ФАЙЛ.rom]\n", 0), 0u);
+    EXPECT_THAT(WindowProgramHelp({"--version"}).value_or(""),
+                ::testing::MatchesRegex("armloader [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_FALSE(WindowProgramHelp({}));
+    EXPECT_FALSE(WindowProgramHelp({"плата.rom", "--help"}));
 }
 
 TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)

@@ -6,6 +6,8 @@
 #include "tests/wine/wine_prefix.h"
 #include "tests/support/x_display.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -153,6 +155,35 @@ TEST_F(WindowUnderWine, EnterPressesTheFocusedButton)
     EXPECT_TRUE(display_->Keys("Open", {"Escape"}));
     EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
     ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+}
+
+// A .rom opened with the program (a double-click, or a drop on armloader.exe) comes as its first
+// argument: a Cyrillic name reaches it whole through the wide command line, is shown, and is kept
+// in the settings in the ANSI code page (1251) as a picked one would be.
+TEST_F(WindowUnderWine, AnImageNamedOnTheCommandLineIsShownAndKeptAtClose)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteSettings(" \r\n[RS232]\r\nPort=2\r\n[Common]\r\nFN=C:\\old.rom\r\n");
+    const auto image = folder_ / "прошивка платы.rom";
+    WriteFileBytes(image, std::string(2048, 'Z'));
+    const std::string windowsPath = WinePrefix::WindowsPath(image);
+    const auto program = prefix_.Start(program_, {windowsPath}, "ru_RU.UTF-8", display_->Name());
+    const std::string window = ReadWindow(MainTitle);
+    EXPECT_NE(Line(window, "control -1").find("прошивка платы.rom"), std::string::npos) << window;
+
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    std::string inCodePage(windowsPath.size(), '\0');
+    const iconv_t toCodePage = iconv_open("CP1251", "UTF-8");
+    ASSERT_NE(toCodePage, reinterpret_cast<iconv_t>(-1));
+    char* in = const_cast<char*>(windowsPath.data());
+    char* out = inCodePage.data();
+    size_t inLeft = windowsPath.size(), outLeft = inCodePage.size();
+    ASSERT_NE(iconv(toCodePage, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+    iconv_close(toCodePage);
+    inCodePage.resize(inCodePage.size() - outLeft);
+    EXPECT_NE(Settings().find("FN=" + inCodePage + "\r\n"), std::string::npos) << Settings();
 }
 
 TEST_F(WindowUnderWine, SecondInstanceEndsAtOnceWithoutWritingSettings)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cli/run_events.h"
+#include "cli/terminal_progress.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// What the station tells the progress of the board being loaded.
+struct BoardContext {
+    uint8_t Variant = 244;
+    std::size_t ImageSize = 0;
+    const DownloadReport* Report = nullptr;
+    bool IdentityTold = false;
+};
+
+// The tool's progress window around the terminal's: tells the events of a board as they happen
+// (the wait, the bootloader's answer, the pages) and warns before the pages about the bytes past
+// the last whole page that are not written.
+class BoardProgress : public ProgressWindow {
+public:
+    BoardProgress(std::unique_ptr<TerminalProgress> terminal, BoardContext& board, RunEvents& events);
+    ~BoardProgress() override;
+
+    void SetLabel(const std::string& text) override;
+    void ShowGauge(bool visible) override { terminal_->ShowGauge(visible); }
+    void SetProgress(int percent) override { terminal_->SetProgress(percent); }
+    void ShowCancel(bool visible) override { terminal_->ShowCancel(visible); }
+    bool Cancelled() const override { return terminal_->Cancelled(); }
+    void PlanPages(const PagePlan& plan) override;
+    void PagesDone(uint32_t done) override;
+
+private:
+    void TellIdentity();
+
+    std::unique_ptr<TerminalProgress> terminal_;
+    BoardContext& board_;
+    RunEvents& events_;
+    PagePlan plan_;
+    std::chrono::steady_clock::time_point pagesStart_;
+};
+
+// Whether the report holds what the variant's Identify reply tells.
+bool ReportHoldsIdentity(uint8_t variant, const DownloadReport& report);

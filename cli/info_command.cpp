@@ -1,0 +1,33 @@
+#include "cli/info_command.h"
+
+#include "cli/exit_codes.h"
+#include "cli/image_info.h"
+#include "cli/json_events.h"
+#include "common/messages.h"
+#include "link/bootloader_commands.h"
+#include "link/firmware_image.h"
+#include "platform/file_names.h"
+
+int RunInfo(const CliOptions& options, std::ostream& out)
+{
+    try {
+        const FirmwareImage image = FirmwareImage::Load(options.FileName);
+        if (!image.Trailer()) {
+            ShowError(WithFileName("В файле %s нет концевика: он короче " + std::to_string(ImageTrailer::Size) +
+                                       " байт.",
+                                   options.FileName));
+            return ExitFailed;
+        }
+        const uint32_t pageSize =
+            options.Variant == Bootloader252.Address ? Bootloader252.PageSize : Bootloader244.PageSize;
+        const ImageInfo info = DescribeImage(image, pageSize);
+        if (options.Json)
+            PrintImageInfoJson(out, info);
+        else
+            PrintImageInfo(out, options.FileName, info);
+        return out ? ExitFinished : ExitFailed;
+    } catch (const FirmwareFileError& e) {
+        ShowError(e.what());
+    }
+    return ExitFailed;
+}

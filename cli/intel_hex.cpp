@@ -1,0 +1,71 @@
+#include "cli/intel_hex.h"
+
+#include "cli/hex_text.h"
+#include "cli/record_error.h"
+#include "cli/record_lines.h"
+
+#include <numeric>
+#include <span>
+#include <vector>
+
+namespace {
+enum RecordType : uint8_t {
+    Data = 0x00,
+    EndOfFile = 0x01,
+    ExtendedSegment = 0x02,
+    ExtendedLinear = 0x04,
+    StartLinear = 0x05,
+};
+
+void NeedLength(std::size_t line, uint8_t type, std::size_t length, std::size_t wanted)
+{
+    if (length != wanted)
+        throw RecordError(line, "в записи типа " + ByteText(type) + " должно быть " + std::to_string(wanted) +
+                                    " байт данных, а не " + std::to_string(length) + ".");
+}
+}  // namespace
+
+SparseImage ReadIntelHex(std::string_view text)
+{
+    SparseImage image;
+    uint64_t base = 0;
+    std::size_t endLine = 0;
+    ForEachRecordLine(text, [&](std::size_t line, std::string_view record) {
+        if (endLine)
+            throw RecordError(line, "запись после записи конца файла (строка " + std::to_string(endLine) + ").");
+        if (record.front() != ':')
+            throw RecordError(line, "запись Intel HEX начинается с двоеточия.");
+        const std::vector<uint8_t> bytes = RecordBytes(line, record.substr(1));
+        if (bytes.size() < 5 || bytes.size() != 5u + bytes[0])
+            throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
+        const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
+        const uint8_t expected = static_cast<uint8_t>(0x100 - sum);
+        if (bytes.back() != expected)
+            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
+                                        ", должно быть " + ByteText(expected) + ".");
+        const uint8_t length = bytes[0];
+        const uint32_t offset = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
+        const uint8_t type = bytes[3];
+        const std::span<const uint8_t> data(bytes.data() + 4, length);
+        switch (type) {
+        case Data: image.Put(line, base + offset, data); break;
+        case EndOfFile:
+            NeedLength(line, type, length, 0);
+            endLine = line;
+            break;
+        case ExtendedSegment:
+            NeedLength(line, type, length, 2);
+            base = static_cast<uint64_t>(data[0] << 8 | data[1]) << 4;
+            break;
+        case ExtendedLinear:
+            NeedLength(line, type, length, 2);
+            base = static_cast<uint64_t>(data[0] << 8 | data[1]) << 16;
+            break;
+        case StartLinear: NeedLength(line, type, length, 4); break;
+        default: throw RecordError(line, "запись неизвестного типа " + ByteText(type) + ".");
+        }
+    });
+    if (!endLine)
+        throw RecordError(0, "в файле Intel HEX нет записи конца файла (01): он обрезан?");
+    return image;
+}

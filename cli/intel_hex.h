@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/sparse_image.h"
+
+#include <string_view>
+
+// Reads an Intel HEX file: data (00), end of file (01), extended segment (02) and linear (04)
+// addresses, start linear address (05, read and passed over). Every record's length and checksum
+// is checked; the end-of-file record must come, and last. Any fault raises RecordError naming
+// its line.
+SparseImage ReadIntelHex(std::string_view text);

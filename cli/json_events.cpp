@@ -1,0 +1,100 @@
+#include "cli/json_events.h"
+
+#include "cli/hex_text.h"
+#include "link/bootloader_commands.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+void Put(std::ostream& out, const json& value)
+{
+    out << value.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+}
+}  // namespace
+
+void JsonEvents::Waiting() { Put(out_, {{"event", "waiting"}}); }
+
+void JsonEvents::Identified(uint8_t variant, const DownloadReport& report)
+{
+    json event = {{"event", "identified"}, {"variant", variant}};
+    if (variant == Bootloader240.Address) {
+        event["type_code"] = *report.DeviceType;
+    } else if (variant == Bootloader241.Address) {
+        std::string head;
+        for (const uint8_t b : *report.DeviceHead)
+            head += ByteText(b);
+        event["head"] = head;
+    } else {
+        event["mcu_type"] = *report.DeviceType;
+        event["version"] = *report.DeviceVersion;
+    }
+    Put(out_, event);
+}
+
+void JsonEvents::Warning(const std::string& message, std::optional<std::size_t> unwrittenBytes)
+{
+    json event = {{"event", "warning"}, {"message", message}};
+    if (unwrittenBytes)
+        event["unwritten_bytes"] = *unwrittenBytes;
+    Put(out_, event);
+}
+
+void JsonEvents::Page(uint32_t index, uint32_t pages, double bytesPerSecond)
+{
+    Put(out_, {{"event", "page"}, {"index", index}, {"pages", pages}, {"bytes_per_second", bytesPerSecond}});
+}
+
+void JsonEvents::Result(const RunResult& result)
+{
+    json event = {{"event", "result"},           {"outcome", result.Outcome}, {"exit_code", result.ExitCode},
+                  {"message", result.Message},   {"pages", result.Pages},     {"seconds", result.Seconds},
+                  {"image_sha256", nullptr}};
+    if (!result.ImageSha256.empty())
+        event["image_sha256"] = result.ImageSha256;
+    if (result.McuType)
+        event["mcu_type"] = *result.McuType;
+    if (result.Version)
+        event["version"] = *result.Version;
+    Put(out_, event);
+    resultTold_ = true;
+}
+
+void JsonEvents::Tally(const RunTally& tally)
+{
+    Put(out_, {{"event", "tally"},
+               {"boards", tally.Boards},
+               {"finished", tally.Finished},
+               {"failed", tally.Failed},
+               {"mismatch", tally.Mismatched},
+               {"other", tally.Other}});
+}
+
+void PrintImageInfoJson(std::ostream& out, const ImageInfo& info)
+{
+    Put(out, {{"size", info.Size},
+              {"mcu_type", info.Trailer.McuType},
+              {"version", info.Trailer.Version},
+              {"base_address", info.Trailer.BaseAddress},
+              {"page_size", info.PageSize},
+              {"pages", info.Pages},
+              {"unwritten_bytes", info.UnwrittenBytes},
+              {"sha256", info.Sha256}});
+}
+
+void PrintPortListJson(std::ostream& out, const std::vector<ListedPort>& ports)
+{
+    json list = json::array();
+    for (const ListedPort& port : ports) {
+        json holder = nullptr;
+        if (port.Holder)
+            holder = {{"name", port.Holder->Name}, {"pid", port.Holder->Pid}};
+        list.push_back({{"port", port.Number},
+                        {"path", port.Path},
+                        {"description", PortDescriptionText(port.Info)},
+                        {"by_id", port.Info.StableNames},
+                        {"holder", holder}});
+    }
+    Put(out, list);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cli/image_info.h"
+#include "cli/run_events.h"
+#include "link/port_listing.h"
+
+#include <ostream>
+#include <vector>
+
+// --json: the events of a run as JSON Lines, one object a line with its "event", flushed at once
+// so that a script reads each as it happens. Text that is not UTF-8 (a file name in a Windows
+// code page) is carried with U+FFFD in place of the bytes that are not.
+class JsonEvents : public RunEvents {
+public:
+    explicit JsonEvents(std::ostream& out) : out_(out) {}
+
+    void Waiting() override;
+    void Identified(uint8_t variant, const DownloadReport& report) override;
+    void Warning(const std::string& message, std::optional<std::size_t> unwrittenBytes) override;
+    void Page(uint32_t index, uint32_t pages, double bytesPerSecond) override;
+    void Result(const RunResult& result) override;
+    void Tally(const RunTally& tally) override;
+
+    // Whether a result has been told: a run that failed before it had a board still ends in one.
+    bool ResultTold() const { return resultTold_; }
+
+private:
+    std::ostream& out_;
+    bool resultTold_ = false;
+};
+
+// --info --json: one object.
+void PrintImageInfoJson(std::ostream& out, const ImageInfo& info);
+
+// --list-ports --json: one array.
+void PrintPortListJson(std::ostream& out, const std::vector<ListedPort>& ports);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Making a .rom image from a compiler's output: the body of whole pages, then the trailer.
+
+enum class InputFormat { IntelHex, SRecords, Binary };
+
+// By the content, whatever the name says: a first record line of ':' or 'S0'..'S9' and hex
+// digits is text; anything else is raw binary.
+InputFormat DetectInputFormat(std::string_view bytes);
+const char* InputFormatName(InputFormat format);
+
+// The largest body an image may have.
+constexpr std::size_t MaxRomBody = 16u << 20;
+
+struct RomSettings {
+    uint8_t McuType = 0;
+    uint16_t Version = 0;
+    // For HEX and S-records the lowest data address when not given; raw binary needs it.
+    std::optional<uint32_t> BaseAddress;
+    uint32_t PageSize = 2048;
+};
+
+struct MadeRom {
+    InputFormat Format = InputFormat::Binary;
+    uint32_t BaseAddress = 0;
+    std::size_t DataBytes = 0;  // bytes that the input gave; the rest of the body is 0xFF
+    std::size_t Pages = 0;
+    std::vector<uint8_t> Bytes;  // the body and the trailer
+};
+
+// The body runs from the base address to the end of the last page that holds data; gaps and the
+// rest of that page are 0xFF (erased flash). Raises RecordError for a fault of the input (naming
+// its line), for data below the base address, for a body over MaxRomBody or pages past the 32-bit
+// addresses, and for an input without data.
+MadeRom MakeRom(std::string_view input, const RomSettings& settings);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "link/download_outcome.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The end of one board (or of --identify), as scripts are told it.
+struct RunResult {
+    std::string Outcome;  // finished, failed, mismatch, cancelled, no-answer, port-lost, identified
+    int ExitCode = 0;
+    std::string Message;
+    uint32_t Pages = 0;
+    double Seconds = 0;
+    std::string ImageSha256;  // empty where no image was read
+    std::optional<uint16_t> McuType;
+    std::optional<uint16_t> Version;
+};
+
+struct RunTally {
+    uint32_t Boards = 0;
+    uint32_t Finished = 0;
+    uint32_t Failed = 0;
+    uint32_t Mismatched = 0;
+    uint32_t Other = 0;  // cancelled or unanswered
+};
+
+// What a run tells a script, beside the text for people: nothing by default; JSON Lines with
+// --json (json_events.h).
+class RunEvents {
+public:
+    virtual ~RunEvents() = default;
+    virtual void Waiting() {}
+    // The bootloader's answer as the report holds it.
+    virtual void Identified(uint8_t, const DownloadReport&) {}
+    virtual void Warning(const std::string&, std::optional<std::size_t>) {}
+    virtual void Page(uint32_t, uint32_t, double) {}
+    virtual void Result(const RunResult&) {}
+    virtual void Tally(const RunTally&) {}
+};

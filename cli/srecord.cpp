@@ -1,0 +1,68 @@
+#include "cli/srecord.h"
+
+#include "cli/hex_text.h"
+#include "cli/record_error.h"
+#include "cli/record_lines.h"
+
+#include <numeric>
+#include <span>
+#include <vector>
+
+namespace {
+// Address width of each record type S0..S9; 0 for S4, which is reserved.
+constexpr std::size_t AddressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+}  // namespace
+
+SparseImage ReadSRecords(std::string_view text)
+{
+    SparseImage image;
+    uint64_t dataRecords = 0;
+    std::size_t endLine = 0;
+    ForEachRecordLine(text, [&](std::size_t line, std::string_view record) {
+        if (endLine)
+            throw RecordError(line, "запись после завершающей записи (строка " + std::to_string(endLine) + ").");
+        if (record.size() < 2 || record[0] != 'S' || record[1] < '0' || record[1] > '9' || record[1] == '4')
+            throw RecordError(line, "запись S-record начинается с S0-S3 или S5-S9.");
+        const int type = record[1] - '0';
+        const std::vector<uint8_t> bytes = RecordBytes(line, record.substr(2));
+        const std::size_t width = AddressBytes[type];
+        if (bytes.size() < 1 + width + 1 || bytes.size() != 1u + bytes[0])
+            throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
+        const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
+        const uint8_t expected = static_cast<uint8_t>(~sum);
+        if (bytes.back() != expected)
+            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
+                                        ", должно быть " + ByteText(expected) + ".");
+        uint64_t address = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            address = address << 8 | bytes[1 + i];
+        const std::span<const uint8_t> data(bytes.data() + 1 + width, bytes.size() - 2 - width);
+        switch (type) {
+        case 1:
+        case 2:
+        case 3:
+            image.Put(line, address, data);
+            ++dataRecords;
+            break;
+        case 5:
+        case 6:
+            // The count field holds only the low 16 or 24 bits of the count.
+            if (!data.empty() || address != (dataRecords & ((uint64_t{1} << (8 * width)) - 1)))
+                throw RecordError(line, "запись S" + std::to_string(type) + " насчитывает " + std::to_string(address) +
+                                            " записей данных, а прочитано " + std::to_string(dataRecords) +
+                                            " (файл обрезан?).");
+            break;
+        case 7:
+        case 8:
+        case 9:
+            if (!data.empty())
+                throw RecordError(line, "в завершающей записи S" + std::to_string(type) + " лишние байты.");
+            endLine = line;
+            break;
+        default: break;  // S0: the header, free text
+        }
+    });
+    if (!endLine)
+        throw RecordError(0, "в файле S-record нет завершающей записи (S7, S8 или S9): он обрезан?");
+    return image;
+}

@@ -1,0 +1,46 @@
+// Any bytes as a Motorola S-record file for --make-rom: the reader, and the image made of what it
+// read.
+
+#include "cli/srecord.h"
+#include "fuzz/record_fuzz_check.h"
+
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+std::string Record(char type, uint32_t address, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(4 + data.size() + 1)};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(address >> shift));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.push_back(static_cast<uint8_t>(~std::accumulate(bytes.begin(), bytes.end(), 0u)));
+    std::string text = {'S', type};
+    char pair[3];
+    for (const uint8_t b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        text += pair;
+    }
+    return text + "\n";
+}
+
+// S3 records of up to 16 bytes, then S7.
+std::string Write(const SparseImage& image)
+{
+    std::string text;
+    for (const auto& [start, run] : image.Runs())
+        for (std::size_t i = 0; i < run.size(); i += 16)
+            text += Record('3', static_cast<uint32_t>(start + i),
+                           {run.begin() + i, run.begin() + std::min(run.size(), i + 16)});
+    return text + Record('7', 0, {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CheckRecordReader(std::string_view(reinterpret_cast<const char*>(data), size), ReadSRecords, Write);
+    return 0;
+}

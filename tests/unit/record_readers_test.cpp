@@ -1,0 +1,226 @@
+#include "cli/intel_hex.h"
+#include "cli/record_error.h"
+#include "cli/rom_maker.h"
+#include "cli/srecord.h"
+#include "tests/support/record_text.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string HexEnd = HexRecord(1, 0, {});
+
+// The runs of an image as address and bytes, to compare with a table.
+std::map<uint32_t, Bytes> RunsOf(const SparseImage& image) { return image.Runs(); }
+
+TEST(IntelHex, ReadsEveryRecordTypeAndPlacesTheData)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::map<uint32_t, Bytes> runs;
+    } cases[] = {
+        {"data at offsets, adjacent records merged", HexRecord(0, 0x10, {1, 2}) + HexRecord(0, 0x12, {3}) + HexEnd,
+         {{0x10, {1, 2, 3}}}},
+        {"extended linear address", HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0x0100, {9}) + HexEnd, {{0x08000100, {9}}}},
+        {"extended segment address", HexRecord(2, 0, {0x12, 0x34}) + HexRecord(0, 0x0005, {7}) + HexEnd, {{0x12345, {7}}}},
+        {"start linear address passed over", HexRecord(0, 0, {1}) + HexRecord(5, 0, {0x08, 0, 1, 1}) + HexEnd, {{0, {1}}}},
+        {"a gap between two runs", HexRecord(0, 0, {1}) + HexRecord(0, 0x800, {2}) + HexEnd, {{0, {1}}, {0x800, {2}}}},
+        {"records out of order, blank lines", "\n" + HexRecord(0, 4, {2}) + "\n" + HexRecord(0, 0, {1}) + HexEnd,
+         {{0, {1}}, {4, {2}}}},
+        {"lower-case digits", ":0100000041be\n:00000001ff\n", {{0, {0x41}}}},
+        {"the top of the address space", HexRecord(4, 0, {0xFF, 0xFF}) + HexRecord(0, 0xFFFF, {5}) + HexEnd,
+         {{0xFFFFFFFF, {5}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunsOf(ReadIntelHex(c.text)), c.runs);
+    }
+}
+
+TEST(IntelHex, RefusesBrokenRecordsNamingTheLine)
+{
+    const std::string data = HexRecord(0, 0, {1, 2, 3, 4});
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t line;
+        const char* message;
+    } cases[] = {
+        {"broken checksum", data + HexRecord(0, 4, {5}, 1) + HexEnd, 2, "неверная контрольная сумма"},
+        {"short line", data.substr(0, 9) + "\n" + HexEnd, 1, "длина записи не совпадает"},
+        {"odd digit count", ":0100000041B\n" + HexEnd, 1, "нечётное число"},
+        {"no colon", data + "0100000041BE\n" + HexEnd, 2, "начинается с двоеточия"},
+        {"not a digit", ":01000000G1BE\n" + HexEnd, 1, "символ \"G\""},
+        {"overlap", data + HexRecord(0, 3, {9}) + HexEnd, 2, "записи перекрываются"},
+        {"overlap at the start", HexRecord(0, 2, {9, 9}) + HexRecord(0, 0, {1, 2, 3}) + HexEnd, 2, "перекрываются"},
+        {"beyond 32-bit addresses", HexRecord(4, 0, {0xFF, 0xFF}) + HexRecord(0, 0xFFFF, {1, 2}) + HexEnd, 2,
+         "выходят за 32-битные адреса"},
+        {"unknown type", data + HexRecord(3, 0, {0, 0, 0, 0}) + HexEnd, 2, "неизвестного типа 03"},
+        {"extended address of three bytes", HexRecord(4, 0, {1, 2, 3}) + HexEnd, 1, "должно быть 2 байт"},
+        {"record after the end", data + HexEnd + data, 3, "после записи конца файла"},
+        {"no end-of-file record", data, 0, "нет записи конца файла"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadIntelHex(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const RecordError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+            if (c.line) {
+                EXPECT_THAT(e.what(), HasSubstr("строка " + std::to_string(c.line) + ": "));
+            }
+        }
+    }
+}
+
+TEST(SRecords, ReadsEveryRecordTypeAndPlacesTheData)
+{
+    const std::string header = SRecord(0, 0, {'f', 'w'});
+    const struct {
+        const char* name;
+        std::string text;
+        std::map<uint32_t, Bytes> runs;
+    } cases[] = {
+        {"S1 with S9", header + SRecord(1, 0x1000, {1, 2}) + SRecord(1, 0x1002, {3}) + SRecord(9, 0, {}),
+         {{0x1000, {1, 2, 3}}}},
+        {"S2 with S8", SRecord(2, 0x123456, {4}) + SRecord(8, 0x123456, {}), {{0x123456, {4}}}},
+        {"S3, a gap, counts S5 and S6, S7", header + SRecord(3, 0x08000000, {5}) + SRecord(3, 0x08001000, {6}) +
+                                               SRecord(5, 2, {}) + SRecord(6, 2, {}) + SRecord(7, 0x08000000, {}),
+         {{0x08000000, {5}}, {0x08001000, {6}}}},
+        {"CR LF ends", "S1040000AA51\r\nS9030000FC\r\n", {{0, {0xAA}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunsOf(ReadSRecords(c.text)), c.runs);
+    }
+}
+
+TEST(SRecords, RefusesBrokenRecordsNamingTheLine)
+{
+    const std::string data = SRecord(3, 0x08000000, {1, 2, 3, 4});
+    const std::string end = SRecord(7, 0, {});
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t line;
+        const char* message;
+    } cases[] = {
+        {"broken checksum", data + SRecord(3, 0x08000004, {5}, 1) + end, 2, "неверная контрольная сумма"},
+        {"short line", data.substr(0, 12) + "\n" + end, 1, "длина записи не совпадает"},
+        {"reserved S4", "S4030000FC\n" + end, 1, "S0-S3 или S5-S9"},
+        {"not an S-record", data + ":00000001FF\n" + end, 2, "S0-S3 или S5-S9"},
+        {"overlap", data + SRecord(3, 0x08000002, {9}) + end, 2, "записи перекрываются"},
+        {"beyond 32-bit addresses", SRecord(3, 0xFFFFFFFF, {1, 2}) + end, 1, "выходят за 32-битные адреса"},
+        {"a count that misses records", data + SRecord(5, 2, {}) + end, 2, "насчитывает 2"},
+        {"bytes in the end record", data + SRecord(9, 0, {1}), 2, "лишние байты"},
+        {"record after the end", data + end + data, 3, "после завершающей записи"},
+        {"no end record", data, 0, "нет завершающей записи"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadSRecords(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const RecordError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(RomMaker, PadsToWholePagesOfTheVariantAndAppendsTheTrailer)
+{
+    const std::string hex = HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0x0000, {1, 2}) + HexRecord(0, 0x0900, {3}) + HexEnd;
+    const struct {
+        const char* name;
+        std::string input;
+        std::optional<uint32_t> base;
+        uint32_t pageSize;
+        InputFormat format;
+        std::size_t pages;
+        uint32_t baseUsed;
+    } cases[] = {
+        {"HEX at its lowest address, 2048-byte pages", hex, std::nullopt, 2048, InputFormat::IntelHex, 2, 0x08000000},
+        {"HEX in 4096-byte pages", hex, std::nullopt, 4096, InputFormat::IntelHex, 1, 0x08000000},
+        {"HEX above a lower base", hex, 0x07FFF800, 2048, InputFormat::IntelHex, 3, 0x07FFF800},
+        {"S-records", SRecord(3, 0x08000000, {1, 2}) + SRecord(3, 0x08000900, {3}) + SRecord(7, 0, {}), std::nullopt, 2048,
+         InputFormat::SRecords, 2, 0x08000000},
+        {"raw binary of a whole page", std::string(2048, '\x5A'), 0x08000000, 2048, InputFormat::Binary, 1,
+         0x08000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MadeRom rom = MakeRom(c.input, {0x21, 0x0201, c.base, c.pageSize});
+        EXPECT_EQ(rom.Format, c.format);
+        EXPECT_EQ(rom.Pages, c.pages);
+        EXPECT_EQ(rom.BaseAddress, c.baseUsed);
+        ASSERT_EQ(rom.Bytes.size(), c.pages * c.pageSize + 7);
+        const Bytes trailer(rom.Bytes.end() - 7, rom.Bytes.end());
+        EXPECT_EQ(trailer, (Bytes{0x21, 0x01, 0x02, static_cast<uint8_t>(c.baseUsed), static_cast<uint8_t>(c.baseUsed >> 8),
+                                  static_cast<uint8_t>(c.baseUsed >> 16), static_cast<uint8_t>(c.baseUsed >> 24)}));
+        if (c.format == InputFormat::Binary)
+            continue;
+        // Data at its place, erased flash in the gaps and after the last data byte.
+        const std::size_t at = 0x08000000 - c.baseUsed;
+        EXPECT_EQ(rom.Bytes[at], 1);
+        EXPECT_EQ(rom.Bytes[at + 1], 2);
+        EXPECT_EQ(rom.Bytes[at + 2], 0xFF);
+        EXPECT_EQ(rom.Bytes[at + 0x900], 3);
+        EXPECT_EQ(rom.Bytes[at + 0x901], 0xFF);
+        if (at) {
+            EXPECT_EQ(rom.Bytes[0], 0xFF);
+        }
+    }
+}
+
+TEST(RomMaker, RefusesWhatWouldMakeAWrongImage)
+{
+    const std::string hex = HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0x0000, {1, 2}) + HexEnd;
+    const struct {
+        const char* name;
+        std::string input;
+        std::optional<uint32_t> base;
+        const char* message;
+    } cases[] = {
+        {"data below the base address", hex, 0x08000001, "ниже базового адреса 0x08000001"},
+        {"raw binary without a base address", std::string(10, '\0'), std::nullopt, "--base-address"},
+        {"no data", HexEnd, std::nullopt, "нет данных"},
+        {"empty binary", "", 0, "нет данных"},
+        {"over 16 MiB", HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0, {1}) + HexRecord(4, 0, {0x09, 0x00}) + HexRecord(0, 1, {2}) + HexEnd,
+         std::nullopt, "больше 16 МиБ"},
+        {"the last page past the address space", std::string(10, '\1'), 0xFFFFFFF0, "32-битные адреса"},
+        {"a broken record", HexRecord(0, 0, {1}, 1) + HexEnd, std::nullopt, "строка 1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            MakeRom(c.input, {1, 1, c.base, 2048});
+            ADD_FAILURE() << "made";
+        } catch (const RecordError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(RomMaker, TellsTheFormatByContentNotByName)
+{
+    EXPECT_EQ(DetectInputFormat("\r\n" + HexEnd), InputFormat::IntelHex);
+    EXPECT_EQ(DetectInputFormat(SRecord(0, 0, {}) + SRecord(9, 0, {})), InputFormat::SRecords);
+    // A binary that starts with the record letters but goes on as no record does.
+    EXPECT_EQ(DetectInputFormat(":\x01\x02 binary"), InputFormat::Binary);
+    EXPECT_EQ(DetectInputFormat("S1 is not a record\n"), InputFormat::Binary);
+    EXPECT_EQ(DetectInputFormat(std::string("\0\0\0", 3)), InputFormat::Binary);
+}
+
+}  // namespace
