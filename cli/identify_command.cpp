@@ -1,13 +1,13 @@
 #include "cli/identify_command.h"
 
-#include "app/core/download_command.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_text.h"
 #include "common/link_error.h"
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
-#include "link/download_steps.h"
-#include "link/library_download_parts.h"
+#include "link/downloads/download_opening.h"
+#include "link/downloads/download_steps.h"
+#include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
 

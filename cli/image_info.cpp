@@ -3,6 +3,7 @@
 #include "cli/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "platform/file_names.h"
 
 std::size_t UnwrittenBytes(std::size_t size, std::size_t pageSize, bool trailer)
 {

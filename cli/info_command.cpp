@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
+#include "platform/file_names.h"
 
 int RunInfo(const CliOptions& options, std::ostream& out)
 {

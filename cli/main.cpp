@@ -18,6 +18,7 @@
 #include "link/rs_link.h"
 #include "platform/append_file.h"
 #include "platform/component.h"
+#include "platform/file_names.h"
 #include "platform/port_names.h"
 
 #include <iostream>

@@ -1,6 +1,5 @@
 #include "cli/port_choice.h"
 
-#include "app/core/settings_file.h"
 #include "common/messages.h"
 #include "link/port_problem_text.h"
 #include "link/rs_link.h"

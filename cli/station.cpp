@@ -1,6 +1,6 @@
 #include "cli/station.h"
 
-#include "app/core/download_command.h"
+#include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_text.h"
@@ -8,19 +8,17 @@
 #include "cli/last_message.h"
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
+#include "cli/outcome_table.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
-#include "link/download_steps.h"
-#include "link/library_downloads.h"
+#include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
-#include "link/typed_devices.h"
 #include "platform/append_file.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
 #include "platform/port_names.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -35,21 +33,6 @@ constexpr uint32_t InterruptPollMs = 50;
 // How long a changed image must keep its size and time before it is read again.
 constexpr uint32_t SteadyImageMs = 1000;
 
-int ExitCodeOf(DownloadOutcome outcome)
-{
-    switch (outcome) {
-    case DownloadOutcome::Finished: return ExitFinished;
-    case DownloadOutcome::NoAnswer: return ExitNoAnswer;
-    case DownloadOutcome::Cancelled: return ExitCancelled;
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Mismatch:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile:
-    case DownloadOutcome::PortLost: break;
-    }
-    return ExitFailed;
-}
-
 std::optional<FileStamp> StampOf(const std::string& fileName)
 {
     std::error_code sizeError, timeError;
@@ -59,21 +42,6 @@ std::optional<FileStamp> StampOf(const std::string& fileName)
     if (sizeError || timeError)
         return std::nullopt;
     return FileStamp{size, time};
-}
-
-const char* OutcomeText(const BoardResult& result)
-{
-    switch (result.Outcome) {
-    case DownloadOutcome::Finished: return "окончена";
-    case DownloadOutcome::Mismatch: return "не та прошивка";
-    case DownloadOutcome::Cancelled: return "прервана";
-    case DownloadOutcome::NoAnswer: return "нет ответа";
-    case DownloadOutcome::PortLost: return "порт пропал";
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return "ошибка";
 }
 
 // "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
@@ -86,7 +54,7 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
         line += "версия " + VersionText(*result.Report.DeviceVersion) + ", ";
     char rest[64];
     std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
-    return line + OutcomeText(result) + rest;
+    return line + OutcomeRowOf(result.Outcome).Text + rest;
 }
 
 struct Tally {
@@ -99,30 +67,14 @@ struct Tally {
     void Count(const BoardResult& result)
     {
         ++Handled;
-        switch (result.Outcome) {
-        case DownloadOutcome::Finished: ++Finished; break;
-        case DownloadOutcome::Mismatch: ++Mismatched; break;
-        case DownloadOutcome::Cancelled:
-        case DownloadOutcome::NoAnswer: ++Other; break;
-        default: ++Failed; break;
+        switch (OutcomeRowOf(result.Outcome).Column) {
+        case TallyColumn::Finished: ++Finished; break;
+        case TallyColumn::Mismatched: ++Mismatched; break;
+        case TallyColumn::Other: ++Other; break;
+        case TallyColumn::Failed: ++Failed; break;
         }
     }
 };
-// The outcome in the log, in words that a spreadsheet filter takes.
-const char* OutcomeWord(const BoardResult& result)
-{
-    switch (result.Outcome) {
-    case DownloadOutcome::Finished: return "finished";
-    case DownloadOutcome::Mismatch: return "mismatch";
-    case DownloadOutcome::Cancelled: return "cancelled";
-    case DownloadOutcome::NoAnswer: return "no-answer";
-    case DownloadOutcome::PortLost: return "port-lost";
-    case DownloadOutcome::Error:
-    case DownloadOutcome::Refused:
-    case DownloadOutcome::NoFile: break;
-    }
-    return "failed";
-}
 }  // namespace
 
 Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
@@ -145,23 +97,14 @@ BoardResult Station::Load()
     LastMessage last(CurrentMessageBackend());
     ScopedMessageBackend relay(last);
     BoardResult result;
-    DownloadOptions download;
-    download.Image = &*image_;
-    download.Report = &result.Report;
+    DownloadRequest request = RequestOf(options_);
+    request.Options.Image = &*image_;
+    request.Options.Report = &result.Report;
     if (options_.WaitSeconds)
-        download.WaitLimitMs = *options_.WaitSeconds * 1000;
-    const std::string& file = options_.FileName;
+        request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
     board_ = {options_.Variant, image_->Size(), &result.Report, false};
     const auto start = std::chrono::steady_clock::now();
-    switch (options_.Variant) {
-    case 240:
-        result.Outcome = DownloadTyped(link_, file, options_.CheckType, options_.ClockHz.value_or(0),
-                                       options_.TypeCode.value_or(0), download);
-        break;
-    case 241: result.Outcome = DownloadKeepHead(link_, file, download); break;
-    case 252: result.Outcome = DownloadChecked(link_, file, download); break;
-    default: result.Outcome = DownloadFirmware(link_, file, download); break;
-    }
+    result.Outcome = RunDownload(link_, request);
     if (result.Outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -192,7 +135,7 @@ bool Station::Record(const BoardResult& result)
     record.ImagePath = WithFileName("%s", SystemName(std::filesystem::absolute(SystemPath(options_.FileName))));
     record.ImageSha256 = imageSha256_;
     record.PagesWritten = result.Report.PagesWritten;
-    record.Outcome = OutcomeWord(result);
+    record.Outcome = OutcomeRowOf(result.Outcome).LogWord;
     record.Message = result.Message;
     record.Seconds = result.Seconds;
     try {
@@ -207,8 +150,8 @@ bool Station::Record(const BoardResult& result)
 void Station::TellResult(const BoardResult& result)
 {
     RunResult told;
-    told.Outcome = OutcomeWord(result);
-    told.ExitCode = ExitCodeOf(result.Outcome);
+    told.Outcome = OutcomeRowOf(result.Outcome).LogWord;
+    told.ExitCode = OutcomeRowOf(result.Outcome).ExitCode;
     told.Message = result.Message;
     told.Pages = result.Report.PagesWritten;
     told.Seconds = result.Seconds;
@@ -225,18 +168,17 @@ int Station::RunOnce()
     TellResult(result);
     if (!Record(result))
         return ExitFailed;
-    return ExitCodeOf(result.Outcome);
+    return OutcomeRowOf(result.Outcome).ExitCode;
 }
 
 bool Station::WaitForNextBoard()
 {
-    const BootloaderVariant& variant = *std::ranges::find(Bootloaders, options_.Variant, &BootloaderVariant::Address);
-    const uint32_t rate = variant.BaudRate ? variant.BaudRate : TypedBaudRate(options_.ClockHz.value_or(0)).value_or(0);
+    const DownloadRequest request = RequestOf(options_);
     std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
     link_.SetActive(true);
-    if (rate)
-        link_.SetBaudRate(rate);
-    BootloaderCommands commands(link_, variant);
+    if (const auto rate = BootloaderRate(request))
+        link_.SetBaudRate(*rate);
+    BootloaderCommands commands(link_, VariantOf(request));
     const bool silent = WaitForSilence(commands, [] { return Interrupts() > 0; }, SilencePollPause);
     link_.SetActive(false);
     return silent && Interrupts() == 0;
@@ -252,7 +194,7 @@ bool Station::WaitForAdapter()
             for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
                 if (Interrupts() > 0)
                     return false;
-                Sleep(InterruptPollMs);
+                SleepMs(InterruptPollMs);
             }
             link_.SetActive(true);
         }
@@ -273,7 +215,7 @@ bool Station::ImageStillCurrent()
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
             if (Interrupts() > 0)
                 return false;
-            Sleep(InterruptPollMs);
+            SleepMs(InterruptPollMs);
         }
         const auto held = StampOf(options_.FileName);
         if (held != stamp) {

@@ -14,9 +14,9 @@ void SetClock(Clock* clock) { current = clock; }
 
 Clock& CurrentClock() { return current ? *current : steadyClock; }
 
-uint32_t GetTickCount() { return CurrentClock().TickCount(); }
+uint32_t TickMs() { return CurrentClock().TickCount(); }
 
-void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
+void SleepMs(uint32_t ms) { CurrentClock().Sleep(ms); }
 
 uint32_t SteadyClock::TickCount()
 {

@@ -16,8 +16,8 @@ public:
 void SetClock(Clock* clock);
 Clock& CurrentClock();
 
-uint32_t GetTickCount();
-void Sleep(uint32_t ms);
+uint32_t TickMs();
+void SleepMs(uint32_t ms);
 
 // Milliseconds from start to now, right across a wrap of the counter.
 inline uint32_t TicksSince(uint32_t start, uint32_t now) { return now - start; }

@@ -1,7 +1,5 @@
 #include "common/messages.h"
 
-#include "platform/file_names.h"
-
 #include <iostream>
 
 namespace {
@@ -22,15 +20,6 @@ const char* MessageTitle(MessageKind kind)
 void SetMessageBackend(MessageBackend* backend) { current = backend; }
 
 MessageBackend& CurrentMessageBackend() { return current ? *current : defaultBackend; }
-
-std::string WithFileName(const std::string& format, const std::string& fileName)
-{
-    const std::u8string name = SystemPath(fileName).u8string();
-    std::string text = format;
-    if (const auto at = text.find("%s"); at != std::string::npos)
-        text = text.substr(0, at) + std::string(name.begin(), name.end()) + text.substr(at + 2);
-    return text;
-}
 
 void ShowError(const std::string& text) { CurrentMessageBackend().Show(MessageKind::Error, text); }
 

@@ -25,10 +25,6 @@ public:
 void SetMessageBackend(MessageBackend* backend);
 MessageBackend& CurrentMessageBackend();
 
-// A message naming a file: format's "%s" replaced by the name, shown as UTF-8 whatever the
-// system's narrow encoding of file names is.
-std::string WithFileName(const std::string& format, const std::string& fileName);
-
 void ShowError(const std::string& text);
 void ShowInfo(const std::string& text);
 int AskYesNo(const std::string& text);

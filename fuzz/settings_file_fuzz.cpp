@@ -1,6 +1,6 @@
 // The settings file as the program reads it at start: any bytes on disk as armloader.ini.
 
-#include "app/core/settings_file.h"
+#include "app/forms/settings_file.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/port_names.h"
 #include "tests/support/temp_folder.h"

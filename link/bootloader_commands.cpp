@@ -12,19 +12,6 @@ const char* const AddressError2Message = "Ошибка адресации (2).";
 const char* const WriteFailedMessage = "Сбой при записи.";
 const char* const ShortReplyMessage = "RS232. Ошибка обмена. Ответ устройства короче ожидаемого.";
 
-const char* BootCommandName(uint8_t code)
-{
-    switch (code) {
-    case 0: return "query";
-    case static_cast<uint8_t>(BootCommand::Identify): return "Identify";
-    case static_cast<uint8_t>(BootCommand::Erase): return "Erase";
-    case static_cast<uint8_t>(BootCommand::Finish): return "Finish";
-    case static_cast<uint8_t>(BootCommand::LoadPiece): return "LoadPiece";
-    case static_cast<uint8_t>(BootCommand::WritePage): return "WritePage";
-    default: return "?";
-    }
-}
-
 void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult)
 {
@@ -109,7 +96,7 @@ void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
             if (attempt >= variant_.WritePageAttempts)
                 throw;
         }
-        Sleep(WritePageRetryPause);
+        SleepMs(WritePageRetryPause);
     }
 }
 
@@ -123,7 +110,7 @@ void BootloaderCommands::Finish()
 void BootloaderCommands::NeedReply(int width) const
 {
     const uint8_t* reply = link_.Reply();
-    const int frameLength = link_.LongLength ? reply[0] | (reply[1] << 8) : reply[0];
+    const int frameLength = link_.Layout().FrameLength(reply);
     // The fields end before the checksum byte.
     if (link_.ReadIndex + width > frameLength - 1)
         throw LinkError(ShortReplyMessage);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/boot_command.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,18 +10,6 @@
 
 class TZr_RS;
 struct DownloadReport;
-
-// Command codes that a bootloader answers to; no other code is ever sent to one.
-enum class BootCommand : uint8_t {
-    Identify = 1,
-    Erase = 2,
-    Finish = 6,
-    LoadPiece = 10,
-    WritePage = 20,
-};
-
-// The command's name, as traces show it; "query" for code 0, the device query.
-const char* BootCommandName(uint8_t code);
 
 // What sets one bootloader apart from the others. They share the command codes.
 struct BootloaderVariant {

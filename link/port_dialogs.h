@@ -15,7 +15,7 @@ constexpr int BaudRateStep = 10;
 uint32_t SpinEditRate(double value);
 
 // The modal dialogs of the port commands, behind an interface: Qt dialogs in the GUI
-// (link/dialogs), scripted answers in tests. Each returns std::nullopt when cancelled.
+// (app/qt/dialogs, app/win32/dialogs), scripted answers in tests. Each returns std::nullopt when cancelled.
 class PortDialogs {
 public:
     struct PortEntry {

@@ -4,6 +4,7 @@
 #include "common/save_flags.h"
 #include "link/port_problem_text.h"
 #include "platform/file_identity.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 
 #include <stdexcept>
@@ -46,8 +47,8 @@ TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
 {
     BaudRate = 115200;
     ByteSize = 8;
-    Parity = 0;
-    StopBits = 2;
+    Parity = NoParity;
+    StopBits = TwoStopBits;
     SectionName = "RS232Base";
 }
 
@@ -160,13 +161,13 @@ void TZr_RS_Base::SetByteSize(uint8_t v)
     ApplyLine([v](LineSettings& line) { line.ByteSize = v; });
 }
 
-void TZr_RS_Base::SetParity(uint8_t v)
+void TZr_RS_Base::SetParity(ParityCode v)
 {
     Parity = v;
     ApplyLine([v](LineSettings& line) { line.Parity = v; });
 }
 
-void TZr_RS_Base::SetStopBits(uint8_t v)
+void TZr_RS_Base::SetStopBits(StopBitsCode v)
 {
     StopBits = v;
     ApplyLine([v](LineSettings& line) { line.StopBits = v; });

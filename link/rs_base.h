@@ -25,8 +25,8 @@ public:
     int32_t PortNumber = 0;
     uint32_t BaudRate = 0;
     uint8_t ByteSize = 0;
-    uint8_t Parity = 0;
-    uint8_t StopBits = 0;
+    ParityCode Parity = NoParity;
+    StopBitsCode StopBits = OneStopBit;
     // Why each port that is not available is not, from the last scan; why the last OpenPort failed.
     PortProblem PortProblems[MaxPortNumber + 1] = {};
     PortProblem OpenProblem;
@@ -46,8 +46,8 @@ public:
     void SetActive(bool open);
     void SetBaudRate(uint32_t v);
     void SetByteSize(uint8_t v);
-    void SetParity(uint8_t v);
-    void SetStopBits(uint8_t v);
+    void SetParity(ParityCode v);
+    void SetStopBits(StopBitsCode v);
     void SetDTR();
     void SetRTS();
     void ClearRTS();

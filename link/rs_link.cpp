@@ -21,8 +21,6 @@ const char* const WriteStalledMessage = "RS232. Порт не принимает
 namespace {
 constexpr int TransactAttempts = 3;
 constexpr uint32_t RetryPauseMs = 50;
-// Lets an RS-485 device turn its line around before the next request.
-constexpr uint32_t TransactPauseMs = 2;
 constexpr uint32_t TransactOncePauseMs = 20;
 } // namespace
 
@@ -31,7 +29,7 @@ void TZr_RS::Pause(uint32_t ms)
 {
     if (ms > TransactPauseMs)
         TraceEvent("pause " + std::to_string(ms) + " ms");
-    Sleep(ms);
+    SleepMs(ms);
     ProcessMessages();
 }
 
@@ -39,8 +37,8 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
 {
     BaudRate = 115200;
     ByteSize = 8;
-    Parity = 0;
-    StopBits = 2;
+    Parity = NoParity;
+    StopBits = TwoStopBits;
     Caption = "RS232";
     InMenu = true;
     InSecondMenu = false;
@@ -54,7 +52,7 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
     LongLength = false;
 }
 
-void TZr_RS::SetPortType(uint8_t value) { PortType = value <= 2 ? value : 0; }
+void TZr_RS::SetPortType(uint8_t value) { PortType = value <= Rs485WithEcho ? static_cast<LinePortType>(value) : Rs232; }
 
 void TZr_RS::Exchange()
 {
@@ -63,7 +61,7 @@ void TZr_RS::Exchange()
     const uint8_t* reply = Reply();
     const int status = StatusOffset();
     // Address and marker all zero: no device wrote this header.
-    const int headerStart = LongLength ? 2 : 1;
+    const int headerStart = Layout().AddressOffset();
     if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
         throw LinkError(std::string(ExchangeErrorMessage) + "(" + std::to_string(status) + ")");
     if (reply[status] == 255)
@@ -73,7 +71,7 @@ void TZr_RS::Exchange()
 void TZr_RS::Transact()
 {
     SealRequest();
-    if (PortType != 0)
+    if (PortType != Rs232)
         Pause(TransactPauseMs);
     for (int attempt = 1;; ++attempt) {
         try {
@@ -94,7 +92,7 @@ void TZr_RS::Transact()
 void TZr_RS::TransactOnce()
 {
     SealRequest();
-    if (PortType != 0)
+    if (PortType != Rs232)
         Pause(TransactOncePauseMs);
     Exchange();
     ReadIndex = PayloadOffset();
@@ -111,7 +109,7 @@ int32_t TZr_RS::QueryDevice()
     if (!PortOpen)
         return -1;
     // On a bus every device would answer address 0 at once.
-    if (PortType != 0 && AskYesNo(OneDeviceQuestion) != mrYes)
+    if (PortType != Rs232 && AskYesNo(OneDeviceQuestion) != mrYes)
         return -1;
     ClearRequest();
     if (LongLength)
@@ -121,5 +119,5 @@ int32_t TZr_RS::QueryDevice()
         PutWord(0);
     PutByte(0);
     Transact();
-    return Reply()[LongLength ? 2 : 1];
+    return Reply()[Layout().AddressOffset()];
 }

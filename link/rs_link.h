@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/frame_layout.h"
 #include "link/rs_base.h"
 
 #include <chrono>
@@ -7,23 +8,33 @@
 #include <string>
 #include <vector>
 
+// The kinds of line, as the settings and --port-type number them.
+enum LinePortType : uint8_t {
+    Rs232 = 0,
+    Rs422 = 1,          // RS-485 without echo
+    Rs485WithEcho = 2,  // every byte sent comes back first
+};
+
 // The serial device link: frame layouts, and the transport that exchanges a sealed request for
 // a tested reply, with the RS-485 echo handled.
 class TZr_RS : public TZr_RS_Base {
 public:
     TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent);
 
-    uint8_t PortType = 0;  // 0 RS-232, 1 RS-422 (RS-485 without echo), 2 RS-485 with echo
+    LinePortType PortType = Rs232;
     bool ShortHeader = false;
     bool LongLength = false;
     uint16_t ByteTimeout = 200;
     uint16_t ReplyTimeout = 1000;
+    // Lets an RS-485 device turn its line around: the pause before every request of Transact.
+    static constexpr uint32_t TransactPauseMs = 2;
     // Set while a download runs: the link has one buffer and must not be re-entered.
     bool DownloadActive = false;
     // How long each reply took beyond its time on the line, in microseconds, since last cleared:
     // a USB adapter's latency timer shows up here.
     std::vector<int32_t> ReplyExcessUs;
 
+    // A number outside the kinds counts as RS-232.
     void SetPortType(uint8_t value);
 
     // Frame half.
@@ -33,6 +44,8 @@ public:
     char GetChar() override;
     std::string GetString() override;
     void BeginRequest(uint8_t address, uint8_t command) override;
+    // The frame layout that the two flags select.
+    FrameLayout Layout() const { return {ShortHeader, LongLength}; }
     // Reply offsets of the layout in force.
     int StatusOffset() const;
     int PayloadOffset() const;

@@ -40,6 +40,6 @@ void TZr_RS::BeginRequest(uint8_t address, uint8_t command)
     PutByte(command);
 }
 
-int TZr_RS::StatusOffset() const { return LongLength ? 5 : ShortHeader ? 2 : 4; }
+int TZr_RS::StatusOffset() const { return Layout().StatusOffset(); }
 
-int TZr_RS::PayloadOffset() const { return StatusOffset() + 1; }
+int TZr_RS::PayloadOffset() const { return Layout().ReplyPayloadOffset(); }

@@ -4,7 +4,7 @@
 #include "common/link_error.h"
 #include "common/pump.h"
 #include "common/sys.h"
-#include "link/bootloader_commands.h"
+#include "link/boot_command.h"
 #include "link/line_time.h"
 #include "platform/port_names.h"
 
@@ -40,11 +40,11 @@ private:
 // Waits for one byte; a byte read at the first poll past the limit is still taken.
 void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
 {
-    const uint32_t start = GetTickCount();
+    const uint32_t start = TickMs();
     for (;;) {
         ProcessMessages();
         const bool got = port.Read(at);
-        const uint32_t now = GetTickCount();
+        const uint32_t now = TickMs();
         if (got)
             return;
         if (TicksSince(start, now) > limitMs)
@@ -97,20 +97,20 @@ void TZr_RS::LosePort()
 
 const char* TZr_RS::RequestName() const
 {
-    const int command = (LongLength ? 2 : 1) + 1 + (ShortHeader ? 0 : 2);
-    const int address = LongLength ? 2 : 1;
+    const FrameLayout layout = Layout();
     // The device query goes to address 0 with command 0; every layout has its command byte there.
-    if (Buffer[address] == 0)
+    if (Buffer[layout.AddressOffset()] == 0)
         return BootCommandName(0);
-    return BootCommandName(Buffer[command]);
+    return BootCommandName(Buffer[layout.CommandOffset()]);
 }
 
 void TZr_RS::SendRequest()
 {
     std::optional<EchoWindow> echoWindow;
-    if (PortType == 2)
+    if (PortType == Rs485WithEcho)
         echoWindow.emplace(*this);
-    int count = LongLength ? Buffer[0] + 256 * Buffer[1] : (Buffer[0] == 0 ? 256 : Buffer[0]);
+    // A one-byte length field says 0 for a 256-byte frame.
+    int count = LongLength ? Layout().FrameLength(Buffer) : (Buffer[0] == 0 ? 256 : Buffer[0]);
     count = std::min(count, static_cast<int>(RequestAreaSize));
     SerialDevice& port = Device();
     port.PurgeInput();
@@ -156,8 +156,7 @@ void TZr_RS::ReceiveReply()
             length += 256 * reply[1];
             received = 2;
         }
-        const int minimum = LongLength ? 7 : ShortHeader ? 4 : 6;
-        if (length < minimum)
+        if (length < Layout().MinimumReply())
             throw LinkError(NoLinkMessage);
         if (length > ReplyAreaSize)
             throw LinkError(ReplyTooLongMessage);

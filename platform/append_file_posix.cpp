@@ -1,6 +1,6 @@
 #include "platform/append_file.h"
 
-#include "common/messages.h"
+#include "platform/file_names.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,5 @@
 #include "platform/append_file.h"
 
-#include "common/messages.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
 

@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 
-// Line settings with the codes of the classic line-settings record: Parity 0 none, 1 odd,
-// 2 even, 3 mark, 4 space; StopBits 0 one, 1 one and a half, 2 two.
+// The codes of the classic line-settings record, which the settings file and the systems' own
+// records keep as numbers.
+enum ParityCode : uint8_t { NoParity = 0, OddParity = 1, EvenParity = 2, MarkParity = 3, SpaceParity = 4 };
+enum StopBitsCode : uint8_t { OneStopBit = 0, OneAndHalfStopBits = 1, TwoStopBits = 2 };
+
+// Line settings with those codes.
 struct LineSettings {
     uint32_t BaudRate = 0;
     uint8_t ByteSize = 8;

@@ -3,7 +3,10 @@
 #include "platform/file_names.h"
 #include "platform/process.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -47,3 +50,50 @@ std::string OpenDialogFolder(const std::string& exeFolder, const SettingsSurroun
 std::string ProgramSettingsFolder() { return SettingsFolder(ExecutableFolder(), SystemSurroundings()); }
 
 std::string ProgramOpenDialogFolder() { return OpenDialogFolder(ExecutableFolder(), SystemSurroundings()); }
+
+const char* const UnreadableSettingsFormat =
+    "Файл настроек %s не читается. Программа работает с настройками по умолчанию и не будет "
+    "его перезаписывать.";
+
+namespace {
+
+[[noreturn]] void FailToCreate(const std::string& what, const std::string& fileName, int error)
+{
+    throw std::filesystem::filesystem_error(what, SystemPath(fileName),
+                                            std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+std::string SettingsFileCreatedIfMissing(std::string fileName)
+{
+    // Created only if nobody has: an existing file is never replaced.
+    std::FILE* file = CreateNewFile(fileName);
+    if (!file) {
+        if (errno == EEXIST)
+            return fileName;
+        FailToCreate("Cannot create the settings file", fileName, errno);
+    }
+    const bool written = std::fputs(" \r\n", file) >= 0;
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        const int error = written ? errno : writeError;
+        std::remove(fileName.c_str());
+        FailToCreate("Cannot write the settings file", fileName, error);
+    }
+    return fileName;
+}
+
+std::string SettingsFileName()
+{
+    const std::filesystem::path exe = SystemPath(ExecutablePath());
+    if (exe.empty())
+        FailToCreate("Cannot find the program's own file", "", ENOENT);
+    const std::filesystem::path name = SettingsPathOf(exe).filename();
+    const std::filesystem::path folder =
+        SystemPath(SettingsFolder(SystemName(exe.parent_path()), SystemSurroundings()));
+    // The user's folder may not exist yet; if it cannot be made, creating the file names the error.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return SystemName(folder / name);
+}

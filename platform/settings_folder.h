@@ -32,3 +32,13 @@ std::string UserHomeFolder(const SettingsSurroundings& surroundings);
 // The same for the running executable and the system.
 std::string ProgramSettingsFolder();
 std::string ProgramOpenDialogFolder();
+
+// The settings file: named after the executable (SettingsPathOf), beside it for a portable copy,
+// else in the user's configuration folder (made when missing).
+std::string SettingsFileName();
+// Creates the settings file as one blank line (20 0D 0A) when it is missing and returns its name;
+// raises std::filesystem::filesystem_error when that fails. An existing file is never replaced.
+std::string SettingsFileCreatedIfMissing(std::string fileName);
+
+// Told once, at start, for a settings file that exists but cannot be read; "%s" is its name.
+extern const char* const UnreadableSettingsFormat;

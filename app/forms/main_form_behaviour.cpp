@@ -1,11 +1,11 @@
 #include "app/forms/main_form_behaviour.h"
 
-#include "app/core/download_command.h"
-#include "app/core/settings_file.h"
 #include "app/forms/main_form_design.h"
+#include "app/forms/settings_file.h"
 #include "common/messages.h"
 #include "common/sys.h"
 #include "link/access_gate.h"
+#include "link/downloads/download_request.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/file_identity.h"
@@ -18,7 +18,6 @@
 
 namespace {
 constexpr uint32_t LinkBaudRate = 19200;
-constexpr uint8_t Rs485WithEcho = 2;
 constexpr uint16_t IdleReplyTimeout = 100;
 } // namespace
 
@@ -146,7 +145,9 @@ void MainFormBehaviour::bLoadProgClick()
         return;
     }
     try {
-        DownloadFirmware(*LinkDevice, FirmwareFileName);
+        DownloadRequest request;
+        request.FileName = FirmwareFileName;
+        RunDownload(*LinkDevice, request);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -2,7 +2,7 @@
 #include "app/forms/program_help.h"
 #include "app/qt/main_form.h"
 #include "app/qt/qt_message_backend.h"
-#include "link/dialogs/qt/qt_port_dialogs.h"
+#include "app/qt/dialogs/qt_port_dialogs.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 #include "app/forms/main_form_design.h"
 #include "app/qt/decor_picture.h"
 #include "app/qt/progress_form.h"
-#include "link/dialogs/qt/design_font.h"
-#include "link/dialogs/qt/frame_centring.h"
+#include "app/qt/dialogs/design_font.h"
+#include "app/qt/dialogs/frame_centring.h"
 
 #include <QApplication>
 #include <QCloseEvent>

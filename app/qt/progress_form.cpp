@@ -1,9 +1,9 @@
 #include "app/qt/progress_form.h"
 
 #include "app/qt/gauge.h"
-#include "link/dialogs/qt/design_font.h"
-#include "link/dialogs/qt/frame_centring.h"
-#include "link/dialogs/qt/stock_buttons.h"
+#include "app/qt/dialogs/design_font.h"
+#include "app/qt/dialogs/frame_centring.h"
+#include "app/qt/dialogs/stock_buttons.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/window_placement.h"
+#include "app/forms/window_placement.h"
 
 class QWidget;
 

@@ -2,7 +2,7 @@
 #include "app/win32/main_form.h"
 #include "app/win32/message_loop.h"
 #include "app/win32/win32_message_backend.h"
-#include "link/dialogs/win32/win32_port_dialogs.h"
+#include "app/win32/dialogs/win32_port_dialogs.h"
 #include "platform/file_names.h"
 
 #include <commctrl.h>

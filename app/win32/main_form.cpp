@@ -4,7 +4,7 @@
 #include "app/win32/message_loop.h"
 #include "app/win32/progress_form.h"
 #include "app/win32/resources.h"
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/win32/dialogs/win32_controls.h"
 #include "platform/file_names.h"
 
 #include <commdlg.h>

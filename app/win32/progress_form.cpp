@@ -1,9 +1,9 @@
 #include "app/win32/progress_form.h"
 
 #include "app/win32/message_loop.h"
-#include "link/dialogs/dialog_designs.h"
-#include "link/dialogs/win32/stock_glyphs.h"
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/dialogs/dialog_designs.h"
+#include "app/win32/dialogs/stock_glyphs.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 #include <memory>
 #include <string>

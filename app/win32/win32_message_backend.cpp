@@ -1,6 +1,6 @@
 #include "app/win32/win32_message_backend.h"
 
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 int Win32MessageBackend::Show(MessageKind kind, const std::string& text)
 {

@@ -1,6 +1,6 @@
 #include "app/win32/win32_window_placement.h"
 
-#include "link/dialogs/win32/win32_controls.h"
+#include "app/win32/dialogs/win32_controls.h"
 
 namespace {
 WINDOWPLACEMENT PlacementOf(HWND window)

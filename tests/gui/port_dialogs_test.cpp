@@ -1,10 +1,10 @@
 #include "common/messages.h"
-#include "link/dialogs/qt/baud_rate_dialog.h"
-#include "link/dialogs/qt/clamping_spin_box.h"
-#include "link/dialogs/qt/password_dialog.h"
-#include "link/dialogs/qt/port_number_dialog.h"
-#include "link/dialogs/qt/port_type_dialog.h"
-#include "link/dialogs/qt/qt_port_dialogs.h"
+#include "app/qt/dialogs/baud_rate_dialog.h"
+#include "app/qt/dialogs/clamping_spin_box.h"
+#include "app/qt/dialogs/password_dialog.h"
+#include "app/qt/dialogs/port_number_dialog.h"
+#include "app/qt/dialogs/port_type_dialog.h"
+#include "app/qt/dialogs/qt_port_dialogs.h"
 #include "tests/gui/modal_action.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/core/download_command.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/pump.h"
+#include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
 #include "platform/port_names.h"
 #include "sim/boot_sim.h"

@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/pump.h"
-#include "link/library_downloads.h"
+#include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
 #include "platform/port_names.h"

@@ -1,6 +1,6 @@
 #include "common/link_error.h"
 #include "link/bootloader_commands.h"
-#include "link/download_steps.h"
+#include "link/downloads/download_steps.h"
 #include "tests/support/scripted_link.h"
 
 #include <gmock/gmock.h>

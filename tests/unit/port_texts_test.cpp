@@ -1,6 +1,6 @@
 #include "link/bootloader_commands.h"
 #include "link/latency_note.h"
-#include "link/line_time.h"
+#include "link/page_time.h"
 #include "link/port_problem_text.h"
 #include "platform/port_names.h"
 #include "tests/support/scripted_link.h"

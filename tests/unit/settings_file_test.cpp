@@ -1,5 +1,6 @@
-#include "app/core/settings_file.h"
+#include "app/forms/settings_file.h"
 #include "platform/process.h"
+#include "platform/settings_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/window_geometry.h"
 #include "link/access_gate.h"
-#include "link/dialogs/dialog_rules.h"
+#include "app/dialogs/dialog_rules.h"
 #include "link/rs_link.h"
 #include "platform/component.h"
 #include "platform/file_names.h"

@@ -123,9 +123,9 @@ TEST_F(CliUnderWine, APortGoneUnderThePagesEndsTheRunAsPortLost)
     const auto port = prefix_.MapPort(4, sim.SlavePath());
     const auto log = folder_ / "boards.csv";
     auto cli = prefix_.StartCli({"--port", "4", "--log", WinePrefix::WindowsPath(log), WriteRom(RomImage(16))});
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget_.Left()));
     sim.CloseMaster();
-    const ChildResult run = cli->Wait(RunLimit);
+    const ChildResult run = cli->Wait(budget_.Left());
 
     ASSERT_FALSE(run.TimedOut) << run.Output;
     EXPECT_EQ(run.ExitCode, 1) << run.Output;

@@ -177,8 +177,8 @@ TEST_F(WindowUnderWine, AnImageNamedOnTheCommandLineIsShownAndKeptAtClose)
     const std::string window = ReadWindow(MainTitle);
     EXPECT_NE(Line(window, "control -1").find("прошивка платы.rom"), std::string::npos) << window;
 
-    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(RunLimit).ExitCode, 0);
-    ASSERT_FALSE(program->Wait(RunLimit).TimedOut);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
     std::string inCodePage(windowsPath.size(), '\0');
     const iconv_t toCodePage = iconv_open("CP1251", "UTF-8");
     ASSERT_NE(toCodePage, reinterpret_cast<iconv_t>(-1));

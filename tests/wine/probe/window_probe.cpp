@@ -8,8 +8,8 @@
 #include "app/win32/message_loop.h"
 #include "app/win32/progress_form.h"
 #include "app/win32/win32_message_backend.h"
-#include "link/dialogs/win32/win32_controls.h"
-#include "link/dialogs/win32/win32_port_dialogs.h"
+#include "app/win32/dialogs/win32_controls.h"
+#include "app/win32/dialogs/win32_port_dialogs.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,0 +1,33 @@
+#include "app/dialogs/dialog_rules.h"
+
+#include "common/messages.h"
+#include "link/port_dialogs.h"
+
+#include <charconv>
+
+std::optional<uint32_t> BaudRateOfText(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const size_t last = text.find_last_not_of(' ');
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+')
+        ++begin;
+    long long typed = 0;
+    const auto [at, error] = std::from_chars(begin, end, typed);
+    // More digits than fit are still a number above the upper limit.
+    if (error == std::errc::result_out_of_range)
+        return MaxBaudRate;
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return SpinEditRate(static_cast<double>(typed));
+}
+
+std::string HelpUnavailableText(int helpContext)
+{
+    return "Справка недоступна (раздел " + std::to_string(helpContext) + ").";
+}
+
+void ShowHelpTopic(int helpContext) { ShowInfo(HelpUnavailableText(helpContext)); }

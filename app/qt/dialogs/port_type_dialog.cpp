@@ -1,0 +1,29 @@
+#include "app/qt/dialogs/port_type_dialog.h"
+
+#include "app/dialogs/dialog_designs.h"
+#include "app/qt/dialogs/fixed_dialog.h"
+#include "app/qt/dialogs/frame_centring.h"
+#include "app/qt/dialogs/stock_buttons.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+TZr_RS232_SetTypeDlg::TZr_RS232_SetTypeDlg(QWidget* parent) : QDialog(parent)
+{
+    using namespace PortTypeDesign;
+    SetUpFixedDialog(*this, Caption, ClientWidth, ClientHeight);
+
+    Label1 = MakeLabel(Label1Text, this, PortTypeDesign::Label1);
+    Label2 = MakeLabel(Label2Text, this, PortTypeDesign::Label2);
+
+    cbType = new QComboBox(this);
+    cbType->setGeometry(ToQRect(PortTypeDesign::cbType));
+    for (const char* entry : cbTypeEntries)
+        cbType->addItem(QString::fromUtf8(entry));
+    cbType->setCurrentIndex(0);
+
+    OKBtn = MakeStockButton(StockButton::Ok, this, PortTypeDesign::OKBtn);
+    CancelBtn = MakeStockButton(StockButton::Cancel, this, PortTypeDesign::CancelBtn);
+    HelpBtn = MakeStockButton(StockButton::Help, this, PortTypeDesign::HelpBtn, HelpContext);
+}

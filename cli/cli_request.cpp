@@ -1,0 +1,12 @@
+#include "cli/cli_request.h"
+
+DownloadRequest RequestOf(const CliOptions& options)
+{
+    DownloadRequest request;
+    request.Variant = options.Variant;
+    request.FileName = options.FileName;
+    request.ClockHz = options.ClockHz.value_or(0);
+    request.CheckType = options.CheckType;
+    request.ExpectedType = options.TypeCode.value_or(0);
+    return request;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "link/download_outcome.h"
+
+// Where a board's outcome counts in the production line's tally.
+enum class TallyColumn { Finished, Failed, Mismatched, Other };
+
+// What the tool makes of one download outcome: a row each, so that a new outcome is one more row.
+struct OutcomeRow {
+    DownloadOutcome Outcome;
+    const char* Text;     // in the board's line: "окончена"
+    const char* LogWord;  // in the log's outcome column, for a spreadsheet's filter: "finished"
+    int ExitCode;
+    TallyColumn Column;
+};
+
+// The row of the outcome; an outcome without one counts as a failure.
+const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome);

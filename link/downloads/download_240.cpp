@@ -1,0 +1,66 @@
+#include "common/clock.h"
+#include "common/messages.h"
+#include "link/bootloader_commands.h"
+#include "link/downloads/download_opening.h"
+#include "link/downloads/download_steps.h"
+#include "link/downloads/variant_downloads.h"
+#include "link/progress_window.h"
+#include "link/typed_devices.h"
+
+namespace {
+const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
+const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
+const char* const ErasingLabel = "Очистка устройства...";
+// The bootloader is busy with its flash for a while after it has acknowledged the erase.
+constexpr uint32_t AfterErasePause = 1000;
+} // namespace
+
+DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
+                              uint16_t expectedType, const DownloadOptions& options)
+{
+    const DownloadOpening opening{
+        .Variant = Bootloader240,
+        .Rate = TypedBaudRate(clockHz),
+        .FileTest = FileTestAt::AfterRate,
+        .Taking = PortTaking::OpenThenRate,
+        .StopsOnOpenProblem = false,
+        .RefusedRateEnds = true,
+        .RestoresLink = true,
+        .ClosesAtEnd = false,
+        .ImagePageSize = SmallestTypedPageSize(),
+        .Label = nullptr,
+        .ReopenPauseMs = IdentifyRoundPause,
+        .RestartPauseMs = 0,
+    };
+    return OpenAndAwait(
+        link, fileName, options, opening,
+        [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
+            return ShowingFailures([&] {
+                window.SetLabel(IdentifyingTypeLabel);
+                const uint16_t typeCode = commands.ReadTypeCode();
+                const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
+                if ((checkType && typeCode != expectedType) || !device) {
+                    ShowError(WrongMicrocontrollerMessage);
+                    return DownloadOutcome::Mismatch;
+                }
+                if (image->Size() > device->MaxImageSize) {
+                    ShowError(ImageTooLongMessage);
+                    return DownloadOutcome::Error;
+                }
+                RequireWholePage(*image, device->PageSize, fileName);
+                commands.PageSize = device->PageSize;
+                commands.PieceSize = device->PieceSize;
+
+                window.SetLabel(ErasingLabel);
+                commands.Erase();
+                SleepMs(AfterErasePause);
+                ShowWritingStage(window, WritingProgramLabel, true);
+                if (!WritePages(commands, window, *image, 0))
+                    return DownloadOutcome::Cancelled;
+                // A failed Finish counts here: the device may not have taken the image.
+                commands.Finish();
+                ShowInfo(DownloadFinishedMessage);
+                return DownloadOutcome::Finished;
+            });
+        });
+}

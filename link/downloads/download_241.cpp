@@ -1,0 +1,44 @@
+#include "common/messages.h"
+#include "link/bootloader_commands.h"
+#include "link/downloads/download_opening.h"
+#include "link/downloads/download_steps.h"
+#include "link/downloads/variant_downloads.h"
+#include "link/progress_window.h"
+
+namespace {
+// This bootloader never receives the image's second page.
+constexpr uint32_t KeptPage = 1;
+} // namespace
+
+DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    const DownloadOpening opening{
+        .Variant = Bootloader241,
+        .Rate = Bootloader241.BaudRate,
+        .FileTest = FileTestAt::BeforeLink,
+        .Taking = PortTaking::RateThenOpenIfClosed,
+        .StopsOnOpenProblem = false,
+        .RefusedRateEnds = false,
+        .RestoresLink = true,
+        .ClosesAtEnd = false,
+        .ImagePageSize = Bootloader241.PageSize,
+        .Label = nullptr,
+        .ReopenPauseMs = IdentifyRoundPause,
+        .RestartPauseMs = 0,
+    };
+    return OpenAndAwait(
+        link, fileName, options, opening,
+        [](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
+            return ShowingFailures([&] {
+                window.SetLabel(IdentifyingTypeLabel);
+                // The device's own first program bytes go back in place of the image's.
+                image->ReplaceHead(commands.ReadDeviceHead());
+                ShowWritingStage(window, WritingProgramLabel, true);
+                if (!WritePages(commands, window, *image, 0, KeptPage))
+                    return DownloadOutcome::Cancelled;
+                FinishIgnoringFailure(commands);
+                ShowInfo(DownloadFinishedMessage);
+                return DownloadOutcome::Finished;
+            });
+        });
+}

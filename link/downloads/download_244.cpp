@@ -1,0 +1,33 @@
+#include "link/bootloader_commands.h"
+#include "link/downloads/download_opening.h"
+#include "link/downloads/download_steps.h"
+#include "link/downloads/variant_downloads.h"
+
+const char* const PowerCycleLabel = "Переподключите питание МК";
+const char* const CheckingVersionLabel = "Определение версии МК...";
+const char* const WritingFirmwareLabel = "Загрузка прошивки...";
+const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
+
+DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    const DownloadOpening opening{
+        .Variant = Bootloader244,
+        .Rate = Bootloader244.BaudRate,
+        .FileTest = FileTestAt::AfterAnswer,
+        .Taking = PortTaking::OpenThenRate,
+        .StopsOnOpenProblem = true,
+        .RefusedRateEnds = false,
+        .RestoresLink = false,
+        .ClosesAtEnd = true,
+        .ImagePageSize = std::nullopt,
+        .Label = PowerCycleLabel,
+        .ReopenPauseMs = IdentifyRoundPause,
+        .RestartPauseMs = 0,
+    };
+    return OpenAndAwait(link, fileName, options, opening,
+                        [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>&) {
+                            return WriteTrailerCheckedImage(
+                                commands, window, fileName, options,
+                                {CheckingVersionLabel, TypeMismatchMessage, WritingFirmwareLabel});
+                        });
+}

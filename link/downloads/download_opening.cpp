@@ -1,0 +1,125 @@
+#include "link/downloads/download_opening.h"
+
+#include "common/clock.h"
+#include "common/messages.h"
+#include "link/bootloader_commands.h"
+#include "link/downloads/download_steps.h"
+#include "link/rs_link.h"
+
+const char* const OnlyThisDeviceLabel = "Включите ТОЛЬКО нужное устройство...";
+const char* const IdentifyingTypeLabel = "Определение типа микроконтроллера...";
+const char* const WritingProgramLabel = "Загрузка программы...";
+
+namespace {
+const char* const PowerOnDeviceLabel = "Включите устройство...";
+
+// The file test, as it ends a download: nothing when the file is there or the caller has read it.
+std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options)
+{
+    if (options.Image || FileTest(fileName))
+        return std::nullopt;
+    return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
+}
+
+// Reads the image before the device is contacted; an unreadable file, or one without a whole page
+// of the smallest size the download may use, is shown and gives nothing.
+std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName, std::size_t pageSize,
+                                                   const DownloadOptions& options)
+{
+    try {
+        FirmwareImage image = ReadImage(fileName, options);
+        RequireWholePage(image, pageSize, fileName);
+        return image;
+    } catch (const FirmwareFileError& e) {
+        ShowError(e.what());
+    }
+    return std::nullopt;
+}
+
+DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOptions& options,
+                     const DownloadOpening& opening, const AfterAnswer& afterAnswer)
+{
+    if (opening.FileTest == FileTestAt::BeforeLink)
+        if (const auto ended = FailedFileTest(fileName, options))
+            return *ended;
+    const uint32_t savedRate = link.BaudRate;
+    const uint16_t savedReplyTimeout = link.ReplyTimeout;
+    bool openedHere = false;
+    // What every way out puts back; the window, when there is one, goes first.
+    const auto settle = [&link, &opening, savedRate, savedReplyTimeout, &openedHere] {
+        if (opening.RestoresLink) {
+            link.SetBaudRate(savedRate);
+            link.ReplyTimeout = savedReplyTimeout;
+        }
+        if (openedHere)
+            link.SetActive(false);
+    };
+
+    if (opening.Taking == PortTaking::OpenThenRate) {
+        link.SetActive(true);
+        // Waiting for a bootloader behind a port that did not open would never end.
+        if (opening.StopsOnOpenProblem && ShowOpenProblem(link))
+            return DownloadOutcome::Error;
+    }
+    if (opening.Rate)
+        link.SetBaudRate(*opening.Rate);
+    // The link keeps the rate the port read back: a driver that rounds it has refused it.
+    if (opening.RefusedRateEnds && (!opening.Rate || link.BaudRate != *opening.Rate)) {
+        settle();
+        ShowError(RateRefusedMessage);
+        return DownloadOutcome::Error;
+    }
+    if (opening.Taking == PortTaking::RateThenOpen) {
+        link.SetActive(true);
+    } else if (opening.Taking == PortTaking::RateThenOpenIfClosed && !link.PortOpen) {
+        // Through a closed port the bootloader would never be heard and the wait would never end.
+        link.SetActive(true);
+        openedHere = true;
+    }
+    if (opening.FileTest == FileTestAt::AfterRate) {
+        if (const auto ended = FailedFileTest(fileName, options)) {
+            settle();
+            return *ended;
+        }
+    }
+    std::optional<FirmwareImage> image;
+    if (opening.ImagePageSize) {
+        image = LoadImageShowingError(fileName, *opening.ImagePageSize, options);
+        if (!image) {
+            settle();
+            return DownloadOutcome::Error;
+        }
+    }
+
+    DownloadScope scope(opening.Label ? opening.Label : PowerOnLabel(link), [&link, &opening, settle] {
+        settle();
+        if (opening.ClosesAtEnd)
+            link.SetActive(false);
+        if (opening.RestartPauseMs) {
+            // The device restarts into the new firmware; the port is opened again once it runs.
+            SleepMs(opening.RestartPauseMs);
+            link.SetActive(true);
+        }
+    });
+    ProgressWindow& window = scope.Window();
+    BootloaderCommands commands(link, opening.Variant);
+    commands.Report = options.Report;
+    const WaitResult wait = WaitForBootloader(
+        commands, window, opening.ReopenPauseMs ? ReopenAndPause(link, opening.ReopenPauseMs) : nullptr,
+        options.WaitLimitMs);
+    if (const auto ended = UnansweredOutcome(wait))
+        return *ended;
+    return afterAnswer(commands, window, image);
+}
+} // namespace
+
+DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const DownloadOptions& options,
+                             const DownloadOpening& opening, const AfterAnswer& afterAnswer)
+{
+    return RunGuarded(link, [&] { return Open(link, fileName, options, opening, afterAnswer); });
+}
+
+std::string PowerOnLabel(const TZr_RS& link)
+{
+    return link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+}

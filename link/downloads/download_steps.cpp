@@ -1,0 +1,216 @@
+#include "link/downloads/download_steps.h"
+
+#include "common/clock.h"
+#include "common/link_error.h"
+#include "common/messages.h"
+#include "common/pump.h"
+#include "link/bootloader_commands.h"
+#include "link/firmware_image.h"
+#include "link/page_time.h"
+#include "link/rs_link.h"
+
+#include <cmath>
+#include <utility>
+
+const char* const DownloadFinishedMessage = "Загрузка окончена.";
+
+DownloadGuard::DownloadGuard(TZr_RS& link) : link_(link.DownloadActive ? nullptr : &link)
+{
+    if (link_)
+        link_->DownloadActive = true;
+}
+
+DownloadGuard::~DownloadGuard()
+{
+    if (link_)
+        link_->DownloadActive = false;
+}
+
+DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>& download)
+{
+    DownloadGuard guard(link);
+    // Silently: a message box here would hold up the running download's waits behind it.
+    if (guard.Refused())
+        return DownloadOutcome::Refused;
+    return download();
+}
+
+DownloadScope::DownloadScope(const std::string& label, std::function<void()> cleanUp)
+    : window_(CreateProgressWindow()), cleanUp_(std::move(cleanUp))
+{
+    window_->ShowCancel(true);
+    window_->SetLabel(label);
+    window_->ShowGauge(false);
+}
+
+DownloadScope::~DownloadScope()
+{
+    window_.reset();
+    if (cleanUp_)
+        cleanUp_();
+}
+
+WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
+                             const std::function<void()>& betweenRounds, std::optional<uint32_t> limitMs)
+{
+    const uint32_t start = TickMs();
+    for (;;) {
+        try {
+            commands.Identify();
+            window.DeviceAnswered();
+            return WaitResult::Answered;
+        } catch (const LinkError&) {
+            // An unanswered Identify is the normal state until the device is powered up.
+        }
+        ProcessMessages();
+        if (window.Cancelled())
+            return WaitResult::Cancelled;
+        if (limitMs && TicksSince(start, TickMs()) >= *limitMs)
+            return WaitResult::TimedOut;
+        if (betweenRounds)
+            betweenRounds();
+    }
+}
+
+bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& stop, uint32_t pauseMs)
+{
+    for (;;) {
+        try {
+            commands.Identify();
+        } catch (const LinkError&) {
+            return true;
+        }
+        ProcessMessages();
+        if (stop())
+            return false;
+        SleepMs(pauseMs);
+    }
+}
+
+std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
+{
+    return [&link, pauseMs] {
+        link.SetActive(true);
+        link.TraceEvent("pause " + std::to_string(pauseMs) + " ms");
+        SleepMs(pauseMs);
+    };
+}
+
+void SendPieces(BootloaderCommands& commands, std::span<const uint8_t> page)
+{
+    const uint32_t count = commands.PiecesPerPage();
+    for (uint32_t index = 0; index < count; ++index)
+        commands.LoadPiece(static_cast<uint8_t>(index),
+                           page.subspan(index * commands.PieceSize, commands.PieceSize));
+}
+
+bool WritePages(BootloaderCommands& commands, ProgressWindow& window, const FirmwareImage& image,
+                uint32_t baseAddress, std::optional<uint32_t> skippedPage)
+{
+    const auto pageCount = static_cast<uint32_t>(image.PageCount(commands.PageSize));
+    const uint32_t sent = pageCount - (skippedPage && *skippedPage < pageCount ? 1 : 0);
+    window.PlanPages({sent, commands.PageSize, commands.Link().BaudRate, sent * PageLineSeconds(commands)});
+    uint32_t done = 0;
+    for (uint32_t k = 0; k < pageCount; ++k) {
+        if (window.Cancelled())
+            return false;
+        if (k == skippedPage)
+            continue;
+        SendPieces(commands, image.Page(k, commands.PageSize));
+        commands.WritePage(k, baseAddress);
+        window.SetProgress(GaugeValue(k + 1, pageCount));
+        window.PagesDone(++done);
+    }
+    return true;
+}
+
+int GaugeValue(uint32_t pagesDone, uint32_t pageCount)
+{
+    // nearbyint rounds in the default mode: to nearest, halves to even.
+    return static_cast<int>(std::nearbyint(pagesDone * 100.0 / pageCount));
+}
+
+FirmwareImage ReadImage(const std::string& fileName, const DownloadOptions& options)
+{
+    return options.Image ? *options.Image : FirmwareImage::Load(fileName);
+}
+
+bool FileTest(const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    const std::optional<std::string> problem = FirmwareFileProblem(fileName);
+    if (problem)
+        ShowError(*problem);
+    return !problem;
+}
+
+void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible)
+{
+    window.SetLabel(label);
+    window.SetProgress(0);
+    window.ShowGauge(true);
+    window.ShowCancel(cancelVisible);
+}
+
+DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
+{
+    try {
+        return steps();
+    } catch (const PortLostError& e) {
+        ShowError(e.what());
+        return DownloadOutcome::PortLost;
+    } catch (const LinkError& e) {
+        ShowError(e.what());
+    } catch (const FirmwareFileError& e) {
+        ShowError(e.what());
+    }
+    return DownloadOutcome::Error;
+}
+
+void FinishIgnoringFailure(BootloaderCommands& commands)
+{
+    try {
+        commands.Finish();
+    } catch (const PortLostError&) {
+        throw;
+    } catch (const LinkError&) {
+        // The device may restart into the new firmware before it answers.
+    }
+}
+
+std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
+{
+    switch (result) {
+    case WaitResult::Answered: break;
+    case WaitResult::Cancelled: return DownloadOutcome::Cancelled;
+    case WaitResult::TimedOut: return DownloadOutcome::NoAnswer;
+    }
+    return std::nullopt;
+}
+
+DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
+                                         const std::string& fileName, const DownloadOptions& options,
+                                         const TrailerCheckTexts& texts)
+{
+    window.SetLabel("");
+    ProcessMessages();
+    return ShowingFailures([&] {
+        const FirmwareImage image = ReadImage(fileName, options);
+        const std::optional<ImageTrailer> trailer = image.Trailer();
+        window.SetLabel(texts.CheckingLabel);
+        const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
+        // A file too short for a trailer names no type or version, so it matches nothing.
+        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
+            ShowError(texts.MismatchMessage);
+            return DownloadOutcome::Mismatch;
+        }
+        RequireWholePage(image, commands.PageSize, fileName);
+        ShowWritingStage(window, texts.WritingLabel, false);
+        if (!WritePages(commands, window, image, trailer->BaseAddress))
+            return DownloadOutcome::Cancelled;
+        FinishIgnoringFailure(commands);
+        ShowInfo(DownloadFinishedMessage);
+        return DownloadOutcome::Finished;
+    });
+}
