@@ -20,6 +20,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    pid_t Pid() const { return pid_; }
     // SIGINT to the program, as Ctrl+C in its terminal would send.
     void Interrupt();
     // Waits until the program ends or the limit passes; then the group is killed. Output that

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -34,6 +35,16 @@ std::vector<std::string> Environment(const std::string& display)
         environment.push_back(std::string("PATH=") + path);
     return environment;
 }
+
+// The process that holds display n, as its lock file says; -1 when none can be read.
+pid_t LockHolder(int n)
+{
+    std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+    long pid = -1;
+    lock >> pid;
+    return lock ? static_cast<pid_t>(pid) : -1;
+}
+
 } // namespace
 
 XDisplay::XDisplay()
@@ -55,7 +66,8 @@ XDisplay::XDisplay()
         const auto deadline = Clock::now() + StartLimit;
         while (!std::filesystem::exists(socket) && Clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
-        if (!std::filesystem::exists(socket))
+        // Two tests may try one number at once: the display is ours only if our server holds its lock.
+        if (!std::filesystem::exists(socket) || LockHolder(n) != server->Pid())
             continue;
         name_ = name;
         server_ = std::move(server);
