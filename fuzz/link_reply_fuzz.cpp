@@ -5,7 +5,8 @@
 // requests and long-length replies), the port type (bits 2-3, modulo 3: with echo at 2) and the
 // request (bits 4-7); byte 1 is the delay of a reply's first byte in 8 ms steps, byte 2 the gap
 // between its bytes in ms. The rest are the replies, one for each request written: a length byte
-// and that many bytes, where 255 takes all that is left.
+// and that many bytes, where 255 takes all that is left. Past the ninth reply nothing is read: no
+// request writes more often (three WritePage attempts of three exchanges each).
 
 #include "common/clock.h"
 #include "common/link_error.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+// The most writes one request makes: WritePage's attempts times Transact's.
+constexpr size_t MostWrites = 9;
 
 struct Script {
     bool ShortHeader = false;
@@ -45,7 +49,7 @@ Script ReadScript(const uint8_t* data, size_t size)
     s.FirstAt = data[1] * 8u;
     s.Gap = data[2];
     size_t at = 3;
-    while (at < size) {
+    while (at < size && s.Replies.size() < MostWrites) {
         const size_t n = data[at] == 255 ? size - at - 1 : std::min<size_t>(data[at], size - at - 1);
         ++at;
         s.Replies.emplace_back(data + at, data + at + n);
@@ -173,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScopedMessageBackend useMessages(messages);
 
     TZr_RS link(nullptr, nullptr);
+    link.PortNumber = 1;
     link.SetPortType(script.PortType);
     link.ShortHeader = script.ShortHeader;
     link.LongLength = script.LongLength;
@@ -184,8 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Whatever the device answered, each request went out whole, as sealed.
     for (const auto& written : line.Writes)
-        FuzzCheck(written == std::vector<uint8_t>(link.Buffer, link.Buffer + written.size()) &&
-                      static_cast<int>(written.size()) == link.RequestLength + 1,
+        FuzzCheck(static_cast<int>(written.size()) == link.RequestLength + 1 &&
+                      std::equal(written.begin(), written.end(), link.Buffer),
                   "a request went out other than sealed");
     return 0;
 }
