@@ -122,8 +122,18 @@ bool XDisplay::Keys(const std::string& title, const std::vector<std::string>& ke
     activate.insert(activate.end(), {"windowactivate", "--sync"});
     std::vector<std::string> type{"xdotool", "key", "--delay", "50"};
     type.insert(type.end(), keys.begin(), keys.end());
-    if (Run(find).Output.empty())
+    const std::string found = Run(find).Output;
+    const std::string window = found.substr(0, found.find('\n'));
+    if (window.empty())
         return false;
     Run(activate);
+    // Keys typed before the program has taken the focus are lost, and a loaded machine takes a
+    // while: wait until X says the window has it (a window that never says so is typed at anyway).
+    for (const auto deadline = Clock::now() + StartLimit; Clock::now() < deadline;) {
+        const std::string focus = Run({"xdotool", "getwindowfocus"}).Output;
+        if (focus.substr(0, focus.find('\n')) == window)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
     return Run(type).ExitCode == 0;
 }
