@@ -61,7 +61,7 @@ XDisplay::XDisplay()
             continue;
         const std::string name = ":" + std::to_string(n);
         auto server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
             Environment(name));
         const auto deadline = Clock::now() + StartLimit;
         while (!std::filesystem::exists(socket) && Clock::now() < deadline)
@@ -76,9 +76,19 @@ XDisplay::XDisplay()
         unusable_ = "Xvfb did not start";
         return;
     }
+    // The socket comes before the server takes clients, and a window manager that finds no server
+    // just ends. (Without -noreset the server also resets when its last client leaves, as this
+    // probe does, and refuses clients meanwhile.)
+    const auto deadline = Clock::now() + StartLimit;
+    while (Run({"xprop", "-root"}).ExitCode != 0) {
+        if (Clock::now() >= deadline) {
+            unusable_ = "Xvfb does not take clients on " + name_;
+            return;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
     windowManager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, Environment(name_));
     // The manager is in charge once it has announced itself on the root window.
-    const auto deadline = Clock::now() + StartLimit;
     while (Clock::now() < deadline) {
         if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).Output.find("window id") != std::string::npos)
             return;
