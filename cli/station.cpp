@@ -57,16 +57,10 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
     return line + OutcomeRowOf(result.Outcome).Text + rest;
 }
 
-struct Tally {
-    uint32_t Handled = 0;
-    uint32_t Finished = 0;
-    uint32_t Failed = 0;
-    uint32_t Mismatched = 0;
-    uint32_t Other = 0;  // cancelled or unanswered
-
+struct Tally : RunTally {
     void Count(const BoardResult& result)
     {
-        ++Handled;
+        ++Boards;
         switch (OutcomeRowOf(result.Outcome).Column) {
         case TallyColumn::Finished: ++Finished; break;
         case TallyColumn::Mismatched: ++Mismatched; break;
@@ -241,9 +235,9 @@ int Station::RunLine()
     int code = ExitFinished;
     bool loaded = false;  // the last pass loaded a board, which has to leave before the next
     for (;;) {
-        if (options_.Count && tally.Handled >= *options_.Count)
+        if (options_.Count && tally.Boards >= *options_.Count)
             break;
-        if (tally.Handled > 0 && ((loaded && !WaitForNextBoard()) || !WaitForAdapter() || !ImageStillCurrent())) {
+        if (tally.Boards > 0 && ((loaded && !WaitForNextBoard()) || !WaitForAdapter() || !ImageStillCurrent())) {
             if (Interrupts() == 0)
                 code = ExitFailed;  // the image was refused
             break;
@@ -253,11 +247,11 @@ int Station::RunLine()
         if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
             break;
         // The port gone before any bootloader answered is no board either: wait for the adapter.
-        loaded = tally.Handled == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
+        loaded = tally.Boards == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
         if (!loaded)
             continue;
         tally.Count(result);
-        std::cout << BoardLine(tally.Handled, result) << std::endl;
+        std::cout << BoardLine(tally.Boards, result) << std::endl;
         ShowTraceFailure(link_);
         TellResult(result);
         if (!Record(result)) {
@@ -272,13 +266,13 @@ int Station::RunLine()
         if (result.Outcome == DownloadOutcome::NoAnswer || Interrupts() > 0)
             break;
     }
-    std::cout << "Итог: плат " << tally.Handled << ", окончено " << tally.Finished << ", с ошибкой "
+    std::cout << "Итог: плат " << tally.Boards << ", окончено " << tally.Finished << ", с ошибкой "
               << tally.Failed << ", не та прошивка " << tally.Mismatched;
     if (tally.Other > 0)
         std::cout << ", прервано или без ответа " << tally.Other;
     std::cout << "." << std::endl;
-    events_.Tally({tally.Handled, tally.Finished, tally.Failed, tally.Mismatched, tally.Other});
-    if (code == ExitFinished && tally.Finished != tally.Handled)
+    events_.Tally(tally);
+    if (code == ExitFinished && tally.Finished != tally.Boards)
         code = ExitFailed;
     return code;
 }
