@@ -58,12 +58,17 @@ Script ReadScript(const uint8_t* data, size_t size)
     return s;
 }
 
-// Every reader over the whole reply area: each must refuse at its end, not read past it.
+// Every reader from the payload to the end of the reply area: each must refuse at its end, not
+// read past it. Past the first field the walk goes on from lastFrom, where a walk over every field
+// would take its last one; the fields between tell nothing more, and the reader still takes each
+// step of what is left itself.
 template <class Get>
-void Drain(TZr_RS& link, Get get)
+void Drain(TZr_RS& link, Get get, int lastFrom)
 {
     link.ReadIndex = link.PayloadOffset();
     try {
+        get();
+        link.ReadIndex = std::max(link.ReadIndex, lastFrom);
         for (;;)
             get();
     } catch (const LinkError&) {
@@ -72,15 +77,34 @@ void Drain(TZr_RS& link, Get get)
               "a reader moved past the reply area");
 }
 
+// Where fields of a fixed width, read one after another from the payload, have their last whole one.
+int LastField(const TZr_RS& link, int width)
+{
+    const int payload = link.PayloadOffset();
+    const int fields = (TZrBaseInterface::ReplyAreaSize - payload) / width;
+    return payload + std::max(fields - 1, 0) * width;
+}
+
+// Where strings read one after another from the payload start their last one: each ends at a zero
+// byte, so past the last zero.
+int LastString(const TZr_RS& link)
+{
+    const uint8_t* reply = link.Reply();
+    for (int i = TZrBaseInterface::ReplyAreaSize - 1; i >= link.PayloadOffset(); --i)
+        if (reply[i] == 0)
+            return i + 1;
+    return link.PayloadOffset();
+}
+
 void ReadReply(TZr_RS& link)
 {
-    Drain(link, [&] { link.GetByte(); });
-    Drain(link, [&] { link.GetChar(); });
-    Drain(link, [&] { link.GetWord(); });
-    Drain(link, [&] { link.GetDWord(); });
-    Drain(link, [&] { link.GetSingle(); });
-    Drain(link, [&] { link.GetDouble(); });
-    Drain(link, [&] { link.GetString(); });
+    Drain(link, [&] { link.GetByte(); }, LastField(link, 1));
+    Drain(link, [&] { link.GetChar(); }, LastField(link, 1));
+    Drain(link, [&] { link.GetWord(); }, LastField(link, 2));
+    Drain(link, [&] { link.GetDWord(); }, LastField(link, 4));
+    Drain(link, [&] { link.GetSingle(); }, LastField(link, 4));
+    Drain(link, [&] { link.GetDouble(); }, LastField(link, 8));
+    Drain(link, [&] { link.GetString(); }, LastString(link));
 }
 
 // Fields read from a reply lie inside the frame received, before its checksum: a reply too short

@@ -1,6 +1,7 @@
 #include "tests/support/scripted_serial_device.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <memory>
 
@@ -30,17 +31,22 @@ namespace {
 bool NotLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
 
 // Adds bytes to the incoming ones in landing order; bytes landing together keep their order, the
-// earlier written first. Merged at once: a long echo costs no more than its length.
-void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, std::vector<ScriptedSerial::TimedByte> landing)
+// earlier written first. Most writes land after all that is on its way and cost no more than
+// their own bytes; only bytes that overtake late ones are merged, in place.
+void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, std::vector<ScriptedSerial::TimedByte>& landing)
 {
     const auto before = [](const ScriptedSerial::TimedByte& a, const ScriptedSerial::TimedByte& b) {
         return !NotLater(b.At, a.At);
     };
+    if (landing.empty())
+        return;
     if (!std::is_sorted(landing.begin(), landing.end(), before))
         std::stable_sort(landing.begin(), landing.end(), before);
-    std::deque<ScriptedSerial::TimedByte> merged;
-    std::merge(incoming.begin(), incoming.end(), landing.begin(), landing.end(), std::back_inserter(merged), before);
-    incoming.swap(merged);
+    const size_t waiting = incoming.size();
+    incoming.insert(incoming.end(), landing.begin(), landing.end());
+    const auto first = incoming.begin() + static_cast<std::ptrdiff_t>(waiting);
+    if (waiting > 0 && before(*first, *std::prev(first)))
+        std::inplace_merge(incoming.begin(), first, incoming.end(), before);
 }
 } // namespace
 
@@ -112,9 +118,10 @@ void ScriptedSerialDevice::PurgeInput()
     if (!Usable())
         return;
     line_.Events.push_back("purge in");
-    // Only what has landed is in the buffer; later bytes are still on the wire.
-    const uint32_t now = line_.Clock.Now;
-    std::erase_if(line_.Incoming, [now](const ScriptedSerial::TimedByte& b) { return NotLater(b.At, now); });
+    // Only what has landed is in the buffer; later bytes are still on the wire. The bytes are in
+    // landing order, so the landed ones are those in front.
+    while (!line_.Incoming.empty() && NotLater(line_.Incoming.front().At, line_.Clock.Now))
+        line_.Incoming.pop_front();
 }
 
 void ScriptedSerialDevice::PurgeOutput()
@@ -136,6 +143,8 @@ long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
     line_.Writes.emplace_back(data, data + count);
     line_.Events.push_back("write " + std::to_string(count));
     std::vector<ScriptedSerial::TimedByte> landing;
+    const size_t replyBytes = line_.Responses.empty() ? 0 : line_.Responses.front().size();
+    landing.reserve((line_.Echo ? count : 0) + replyBytes);
     if (line_.Echo)
         for (size_t i = 0; i < count; ++i)
             landing.push_back({data[i], now});
@@ -144,7 +153,7 @@ long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
             landing.push_back({b.Value, now + b.At});
         line_.Responses.pop_front();
     }
-    Schedule(line_.Incoming, std::move(landing));
+    Schedule(line_.Incoming, landing);
     return static_cast<long>(count);
 }
 

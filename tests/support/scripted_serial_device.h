@@ -54,7 +54,7 @@ public:
     LineSettings Line; // the open port's settings
     std::set<int> HeldByUs;
 
-    // Bytes on their way to the reader, with their landing time.
+    // Bytes on their way to the reader, with their landing time, in landing order.
     std::deque<TimedByte> Incoming;
 
     int Count(const std::string& event) const;
