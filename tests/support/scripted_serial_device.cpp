@@ -33,7 +33,8 @@ bool NotLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0;
 // Adds bytes to the incoming ones in landing order; bytes landing together keep their order, the
 // earlier written first. Most writes land after all that is on its way and cost no more than
 // their own bytes; only bytes that overtake late ones are merged, in place.
-void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming, std::vector<ScriptedSerial::TimedByte>& landing)
+void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming,
+              std::vector<ScriptedSerial::TimedByte>& landing)
 {
     const auto before = [](const ScriptedSerial::TimedByte& a, const ScriptedSerial::TimedByte& b) {
         return !NotLater(b.At, a.At);
