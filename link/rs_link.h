@@ -71,6 +71,8 @@ public:
 private:
     // The name of the request in the buffer, for the trace.
     const char* RequestName() const;
+    // Reads one frame into the reply area; on a failure, received and traced tell how far it got.
+    void ReceiveFrame(int& received, bool& traced);
     void Pause(uint32_t ms);
 
     bool readingEcho_ = false;

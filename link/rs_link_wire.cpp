@@ -61,6 +61,11 @@ uint32_t RequestLineTime(uint32_t baudRate, int32_t requestLength)
     return static_cast<uint32_t>(std::nearbyint(9600.0 / baudRate * std::max(requestLength, 0)));
 }
 
+FrameTrace::Direction TraceDirection(bool echo)
+{
+    return echo ? FrameTrace::Direction::Echo : FrameTrace::Direction::Received;
+}
+
 // RTS up and the real-time priority for the send and its echo, dropped on every way out.
 class EchoWindow {
 public:
@@ -140,47 +145,55 @@ void TZr_RS::SendRequest()
     }
 }
 
-void TZr_RS::ReceiveReply()
+void TZr_RS::ReceiveFrame(int& received, bool& traced)
 {
     BytePoller port(*this);
     uint8_t* reply = Reply();
-    const auto direction = readingEcho_ ? FrameTrace::Direction::Echo : FrameTrace::Direction::Received;
+    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
+    received = 1;
+    int length = reply[0];
+    if (LongLength) {
+        AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
+        length += 256 * reply[1];
+        received = 2;
+    }
+    if (length < Layout().MinimumReply())
+        throw LinkError(NoLinkMessage);
+    if (length > ReplyAreaSize)
+        throw LinkError(ReplyTooLongMessage);
+    for (; received < length; ++received)
+        AwaitByte(port, reply[received], ByteTimeout, ByteDelayMessage);
+    if (!readingEcho_) {
+        // What the reply took beyond its own bytes on the line: the device's work and the
+        // adapter's hold-back.
+        const auto took = std::chrono::steady_clock::now() - sentAt_;
+        const double excess = std::chrono::duration<double, std::micro>(took).count() -
+                              LineSeconds(*this, static_cast<uint32_t>(length)) * 1e6;
+        ReplyExcessUs.push_back(static_cast<int32_t>(std::clamp(excess, -1e9, 1e9)));
+    }
+    if (Trace)
+        Trace->Frame(TraceDirection(readingEcho_), reply, static_cast<size_t>(received), RequestName());
+    traced = true;
+    if (!CheckReplySum())
+        throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
+}
+
+void TZr_RS::ReceiveReply()
+{
     int received = 0;
     bool traced = false;
+    // Untraced, a failure goes up as it is: catching it only to throw it again would unwind it twice,
+    // and a silent line fails every exchange.
+    if (!Trace) {
+        ReceiveFrame(received, traced);
+        return;
+    }
     try {
-        AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
-        received = 1;
-        int length = reply[0];
-        if (LongLength) {
-            AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
-            length += 256 * reply[1];
-            received = 2;
-        }
-        if (length < Layout().MinimumReply())
-            throw LinkError(NoLinkMessage);
-        if (length > ReplyAreaSize)
-            throw LinkError(ReplyTooLongMessage);
-        for (; received < length; ++received)
-            AwaitByte(port, reply[received], ByteTimeout, ByteDelayMessage);
-        if (!readingEcho_) {
-            // What the reply took beyond its own bytes on the line: the device's work and the
-            // adapter's hold-back.
-            const auto took = std::chrono::steady_clock::now() - sentAt_;
-            const double excess = std::chrono::duration<double, std::micro>(took).count() -
-                                  LineSeconds(*this, static_cast<uint32_t>(length)) * 1e6;
-            ReplyExcessUs.push_back(static_cast<int32_t>(std::clamp(excess, -1e9, 1e9)));
-        }
-        if (Trace)
-            Trace->Frame(direction, reply, static_cast<size_t>(received), RequestName());
-        traced = true;
-        if (!CheckReplySum())
-            throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
+        ReceiveFrame(received, traced);
     } catch (const LinkError& e) {
-        if (Trace) {
-            if (received > 0 && !traced)
-                Trace->Frame(direction, reply, static_cast<size_t>(received), RequestName());
-            Trace->Event(std::string(readingEcho_ ? "echo: " : "") + e.what());
-        }
+        if (received > 0 && !traced)
+            Trace->Frame(TraceDirection(readingEcho_), Reply(), static_cast<size_t>(received), RequestName());
+        Trace->Event(std::string(readingEcho_ ? "echo: " : "") + e.what());
         throw;
     }
 }

@@ -16,6 +16,7 @@ ScriptedSerial::Response ScriptedSerial::Bytes(const std::vector<uint8_t>& bytes
                                                uint32_t gap)
 {
     Response response;
+    response.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i)
         response.push_back({bytes[i], firstAt + static_cast<uint32_t>(i) * gap});
     return response;

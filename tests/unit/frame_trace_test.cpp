@@ -1,3 +1,4 @@
+#include "common/link_error.h"
 #include "platform/ini_file.h"
 #include "platform/port_names.h"
 #include "tests/support/scripted_link.h"
@@ -57,6 +58,21 @@ TEST_F(FrameTraceTest, TheSettingsTraceKeyTracesFramesEchoesTimeOutsRetriesAndPa
                             "-- " + std::string(NoLinkMessage), "-- retry 2 after: " + std::string(NoLinkMessage),
                             "-- pause 50 ms", "-> 06 F4 01 00 01 04  Identify", "<- 06 F4 01 00 01 04  Identify echo",
                             "<- 06 F4 01 00 00 05  Identify"));
+}
+
+TEST_F(FrameTraceTest, AReplyCutShortIsTracedAsFarAsItCameBeforeItsFailure)
+{
+    std::ostringstream out;
+    OpenLink();
+    link->Trace = std::make_shared<FrameTrace>(out);
+    line.Responses.push_back(ScriptedSerial::Bytes({0x06, 0xF4})); // two bytes of six, then nothing
+
+    link->BeginRequest(244, 1);
+    EXPECT_THROW(link->TransactOnce(), LinkError);
+    link->Trace.reset();
+
+    EXPECT_THAT(Untimed(out.str()), ElementsAre("-> 06 F4 01 00 01 04  Identify", "<- 06 F4  Identify",
+                                                "-- " + std::string(ByteDelayMessage)));
 }
 
 TEST_F(FrameTraceTest, ASettingsTraceThatNamesTheSettingsFileItselfIsRefused)
