@@ -30,27 +30,29 @@ int ScriptedSerial::Count(const std::string& event) const
 namespace {
 // Tick comparisons that stay right across a wrap of the counter.
 bool NotLater(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
+} // namespace
 
-// Adds bytes to the incoming ones in landing order; bytes landing together keep their order, the
-// earlier written first. Most writes land after all that is on its way and cost no more than
-// their own bytes; only bytes that overtake late ones are merged, in place.
-void Schedule(std::deque<ScriptedSerial::TimedByte>& incoming,
-              std::vector<ScriptedSerial::TimedByte>& landing)
+void ScriptedSerial::Queue::clear()
 {
-    const auto before = [](const ScriptedSerial::TimedByte& a, const ScriptedSerial::TimedByte& b) {
-        return !NotLater(b.At, a.At);
-    };
-    if (landing.empty())
-        return;
+    bytes_.clear();
+    read_ = 0;
+}
+
+// Most writes land after all that is on its way and cost no more than their own bytes; only bytes
+// that overtake late ones are merged, in place.
+void ScriptedSerial::Queue::Add(std::vector<TimedByte>& landing)
+{
+    const auto before = [](const TimedByte& a, const TimedByte& b) { return !NotLater(b.At, a.At); };
     if (!std::is_sorted(landing.begin(), landing.end(), before))
         std::stable_sort(landing.begin(), landing.end(), before);
-    const size_t waiting = incoming.size();
-    incoming.insert(incoming.end(), landing.begin(), landing.end());
-    const auto first = incoming.begin() + static_cast<std::ptrdiff_t>(waiting);
-    if (waiting > 0 && before(*first, *std::prev(first)))
-        std::inplace_merge(incoming.begin(), first, incoming.end(), before);
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(read_));
+    read_ = 0;
+    const size_t waiting = bytes_.size();
+    bytes_.insert(bytes_.end(), landing.begin(), landing.end());
+    const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(waiting);
+    if (waiting > 0 && first != bytes_.end() && before(*first, *std::prev(first)))
+        std::inplace_merge(bytes_.begin(), first, bytes_.end(), before);
 }
-} // namespace
 
 ScriptedSerialDevice::~ScriptedSerialDevice() { Close(); }
 
@@ -155,7 +157,7 @@ long ScriptedSerialDevice::Write(const uint8_t* data, size_t count)
             landing.push_back({b.Value, now + b.At});
         line_.Responses.pop_front();
     }
-    Schedule(line_.Incoming, landing);
+    line_.Incoming.Add(landing);
     return static_cast<long>(count);
 }
 

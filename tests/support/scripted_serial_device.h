@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "platform/serial_device.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,8 +55,24 @@ public:
     LineSettings Line; // the open port's settings
     std::set<int> HeldByUs;
 
-    // Bytes on their way to the reader, with their landing time, in landing order.
-    std::deque<TimedByte> Incoming;
+    // Bytes on their way to the reader, with their landing time, in landing order. Read ones are
+    // only passed over until the next write, so that neither end costs an allocation per byte.
+    class Queue {
+    public:
+        bool empty() const { return read_ == bytes_.size(); }
+        size_t size() const { return bytes_.size() - read_; }
+        void clear();
+        const TimedByte& front() const { return bytes_[read_]; }
+        void pop_front() { ++read_; }
+        // Adds bytes in landing order; bytes landing together keep their order, the earlier
+        // written first.
+        void Add(std::vector<TimedByte>& landing);
+
+    private:
+        std::vector<TimedByte> bytes_;
+        size_t read_ = 0;
+    };
+    Queue Incoming;
 
     int Count(const std::string& event) const;
 };
