@@ -24,29 +24,27 @@ std::optional<int32_t> PortNumberOf(const std::string& entry)
 }
 } // namespace
 
-void TZr_RS_Base::ChoosePort()
+std::optional<TZr_RS_Base::PortOffer> TZr_RS_Base::OfferPorts()
 {
-    if (!CheckAccess())
-        return;
     if (PortHandle != InvalidHandle)
         ClosePort();
-    if (!ScanPorts()) {
-        ShowError(NoFreePortText(*this));
-        return;
-    }
-
-    std::vector<PortDialogs::PortEntry> entries;
-    int selected = -1;
+    if (!ScanPorts())
+        return std::nullopt;
+    PortOffer offer;
     for (int n = 1; n <= MaxPortNumber; ++n) {
         if (!PortAvailable[n])
             continue;
         if (n == PortNumber)
-            selected = static_cast<int>(entries.size());
+            offer.SelectedIndex = static_cast<int>(offer.Entries.size());
         const std::string path = PortDevicePath(n);
-        entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
+        offer.Entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
     }
+    return offer;
+}
 
-    if (const auto entry = CurrentPortDialogs().ChoosePortEntry(entries, selected)) {
+void TZr_RS_Base::ApplyPortChoice(const std::optional<std::string>& entry)
+{
+    if (entry) {
         if (const auto n = PortNumberOf(*entry)) {
             PortNumber = *n;
             settingsPort_ = *n;
@@ -56,6 +54,18 @@ void TZr_RS_Base::ChoosePort()
     // Cancelled or not, the port is reopened: the lowest available one stands in for a vanished port.
     SetActive(false);
     OpenPort(PortNumber);
+}
+
+void TZr_RS_Base::ChoosePort(PortDialogs& dialogs)
+{
+    if (!CheckAccess())
+        return;
+    const auto offer = OfferPorts();
+    if (!offer) {
+        ShowError(NoFreePortText(*this));
+        return;
+    }
+    ApplyPortChoice(dialogs.ChoosePortEntry(offer->Entries, offer->SelectedIndex));
 }
 
 void TZr_RS_Base::ChooseBaudRate()

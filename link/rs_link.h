@@ -57,7 +57,10 @@ public:
     void Transact() override;
     void TransactOnce() override;
     void SendCommand(uint8_t address, uint8_t command) override;
-    int32_t QueryDevice() override;
+    // Sends nothing on a bus unless the caller confirmed that one device alone is switched on
+    // (asked with OneDeviceQuestion): every device would answer address 0 at once.
+    int32_t QueryDevice(bool oneDeviceConfirmed) override;
+    bool NeedsOneDeviceConfirmation() const;
     // The port failed under the exchange: closes it (so that a replugged adapter can take its
     // name again) and throws PortLostError.
     [[noreturn]] void LosePort();
@@ -86,6 +89,7 @@ extern const char* const NoLinkMessage;
 extern const char* const ByteDelayMessage;
 extern const char* const ExchangeErrorMessage;
 extern const char* const DeviceBusyMessage;
+// The caller asks it before QueryDevice when NeedsOneDeviceConfirmation.
 extern const char* const OneDeviceQuestion;
 // A two-byte length field that says more than the reply area holds.
 extern const char* const ReplyTooLongMessage;

@@ -6,6 +6,7 @@
 #include "common/sys.h"
 #include "link/access_gate.h"
 #include "link/downloads/download_request.h"
+#include "link/port_dialogs.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/file_identity.h"
@@ -114,7 +115,7 @@ void MainFormBehaviour::bRS232Click()
     if (!linkReady_ || DownloadRunning())
         return;
     try {
-        LinkDevice->ChoosePort();
+        LinkDevice->ChoosePort(CurrentPortDialogs());
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -58,7 +58,7 @@ TEST_F(PortCommandsTest, ListsTheAvailablePortsWithTheCurrentOneSelected)
 {
     SetPortPath(3, "/nonexistent/line-b");
     HoldPort({1, 3, 4}, 3); // our own port is released before the scan, so it is listed
-    link->ChoosePort();
+    link->ChoosePort(dialogs);
 
     EXPECT_EQ(dialogs.PortDialogsShown, 1);
     EXPECT_THAT(Texts(dialogs.Entries), ElementsAre("COM1", "COM3", "COM4"));
@@ -89,7 +89,7 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
         HoldPort(c.PortsAtStart, c.Held);
         line.Available = c.PortsAtChoice;
         dialogs.PortAnswer = c.Answer;
-        link->ChoosePort();
+        link->ChoosePort(dialogs);
 
         EXPECT_EQ(link->PortNumber, c.Port) << c.Name;
         EXPECT_TRUE(link->PortOpen) << c.Name;
@@ -114,7 +114,7 @@ TEST_F(PortCommandsTest, OnlyTheUsersChoiceReplacesAStoredPortThatWasAbsent)
         MakeLink({4, 6}).LoadSettings(ini);
         EXPECT_EQ(link->PortNumber, 4);  // the stand-in while COM9 is away
         dialogs.PortAnswer = c.Answer;
-        link->ChoosePort();
+        link->ChoosePort(dialogs);
         link->SaveSettings(ini);
         EXPECT_EQ(ReadFileBytes(path), std::string("[RS232]\r\n") + c.Saved + "\r\n");
     }
@@ -124,7 +124,7 @@ TEST_F(PortCommandsTest, NoFreePortShowsNoDialog)
 {
     HoldPort({2}, 2);
     line.Available.clear();
-    link->ChoosePort();
+    link->ChoosePort(dialogs);
 
     EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePort));
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
@@ -137,7 +137,7 @@ TEST_F(PortCommandsTest, ARefusedPasswordLeavesThePortAlone)
 {
     AccessGranted = false;
     HoldPort({1, 2}, 2);
-    link->ChoosePort();
+    link->ChoosePort(dialogs);
     link->ChooseBaudRate();
 
     EXPECT_EQ(dialogs.Prompts.size(), 2u);
