@@ -2,15 +2,14 @@
 
 #include "link/base_interface.h"
 #include "link/frame_trace.h"
-#include "link/port_dialogs.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
+
+class PortDialogs;
 
 // Serial-port level: finds which of COM1..COM32 can be opened, opens one with the library's line
 // settings, changes them, drives DTR and RTS, purges and closes.
@@ -55,18 +54,10 @@ public:
     void SetRTS();
     void ClearRTS();
 
-    // The port-number command: the password, then the dialog through the given dialogs.
+    // The port commands: the password gate, then their dialog, both run through the caller's
+    // dialogs.
     virtual void ChoosePort(PortDialogs& dialogs);
-    // What the port-number dialog offers: the port is released and all ports probed first.
-    // Nothing when no port is free (the caller shows NoFreePortText).
-    struct PortOffer {
-        std::vector<PortDialogs::PortEntry> Entries;
-        int SelectedIndex = -1;
-    };
-    std::optional<PortOffer> OfferPorts();
-    // The dialog's answer (nothing when cancelled); the port is reopened either way.
-    void ApplyPortChoice(const std::optional<std::string>& entry);
-    virtual void ChooseBaudRate();
+    virtual void ChooseBaudRate(PortDialogs& dialogs);
     virtual void ClosePort();
     virtual void PurgeInput();
     virtual void PurgeOutput();

@@ -24,27 +24,29 @@ std::optional<int32_t> PortNumberOf(const std::string& entry)
 }
 } // namespace
 
-std::optional<TZr_RS_Base::PortOffer> TZr_RS_Base::OfferPorts()
+void TZr_RS_Base::ChoosePort(PortDialogs& dialogs)
 {
+    if (!CheckAccess(dialogs))
+        return;
     if (PortHandle != InvalidHandle)
         ClosePort();
-    if (!ScanPorts())
-        return std::nullopt;
-    PortOffer offer;
+    if (!ScanPorts()) {
+        ShowError(NoFreePortText(*this));
+        return;
+    }
+
+    std::vector<PortDialogs::PortEntry> entries;
+    int selected = -1;
     for (int n = 1; n <= MaxPortNumber; ++n) {
         if (!PortAvailable[n])
             continue;
         if (n == PortNumber)
-            offer.SelectedIndex = static_cast<int>(offer.Entries.size());
+            selected = static_cast<int>(entries.size());
         const std::string path = PortDevicePath(n);
-        offer.Entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
+        entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
     }
-    return offer;
-}
 
-void TZr_RS_Base::ApplyPortChoice(const std::optional<std::string>& entry)
-{
-    if (entry) {
+    if (const auto entry = dialogs.ChoosePortEntry(entries, selected)) {
         if (const auto n = PortNumberOf(*entry)) {
             PortNumber = *n;
             settingsPort_ = *n;
@@ -56,23 +58,11 @@ void TZr_RS_Base::ApplyPortChoice(const std::optional<std::string>& entry)
     OpenPort(PortNumber);
 }
 
-void TZr_RS_Base::ChoosePort(PortDialogs& dialogs)
+void TZr_RS_Base::ChooseBaudRate(PortDialogs& dialogs)
 {
-    if (!CheckAccess())
+    if (!CheckAccess(dialogs))
         return;
-    const auto offer = OfferPorts();
-    if (!offer) {
-        ShowError(NoFreePortText(*this));
-        return;
-    }
-    ApplyPortChoice(dialogs.ChoosePortEntry(offer->Entries, offer->SelectedIndex));
-}
-
-void TZr_RS_Base::ChooseBaudRate()
-{
-    if (!CheckAccess())
-        return;
-    const auto value = CurrentPortDialogs().ChooseBaudRate(BaudRate);
+    const auto value = dialogs.ChooseBaudRate(BaudRate);
     if (!value)
         return;
     const uint32_t oldRate = BaudRate;

@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/link_error.h"
 #include "common/pump.h"
-#include "link/port_dialogs.h"
 
 #include <algorithm>
 #include <string>
@@ -44,7 +43,10 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
     InSecondMenu = false;
     BuildMenus();
     if (MenuParent)
-        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] { ChoosePort(CurrentPortDialogs()); });
+        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] {
+            if (MenuDialogs)
+                ChoosePort(*MenuDialogs);
+        });
     ReplyTimeout = 1000;
     ByteTimeout = 200;
     SectionName = "RS232";

@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t TransactPauseMs = 2;
     // Set while a download runs: the link has one buffer and must not be re-entered.
     bool DownloadActive = false;
+    // What the menu command "Номер СОМ-порта" runs its dialogs through: whoever gives the link a
+    // menu gives these with it. Without them the command does nothing.
+    PortDialogs* MenuDialogs = nullptr;
     // How long each reply took beyond its time on the line, in microseconds, since last cleared:
     // a USB adapter's latency timer shows up here.
     std::vector<int32_t> ReplyExcessUs;

@@ -6,7 +6,6 @@
 #include "common/sys.h"
 #include "link/access_gate.h"
 #include "link/downloads/download_request.h"
-#include "link/port_dialogs.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/file_identity.h"
@@ -115,7 +114,8 @@ void MainFormBehaviour::bRS232Click()
     if (!linkReady_ || DownloadRunning())
         return;
     try {
-        LinkDevice->ChoosePort(CurrentPortDialogs());
+        if (options_.Dialogs)
+            LinkDevice->ChoosePort(*options_.Dialogs);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -1,6 +1,7 @@
 #include "common/save_flags.h"
 #include "link/access_gate.h"
 #include "platform/ini_file.h"
+#include "platform/menu_item.h"
 #include "platform/port_names.h"
 #include "tests/support/scripted_link.h"
 #include "tests/support/scripted_port_dialogs.h"
@@ -133,12 +134,34 @@ TEST_F(PortCommandsTest, NoFreePortShowsNoDialog)
     EXPECT_EQ(SaveFlags[0], 1);
 }
 
+// The link's own menu command has no caller to ask: it runs only the dialogs given with the menu.
+TEST_F(PortCommandsTest, TheMenuCommandRunsTheDialogsGivenWithTheMenu)
+{
+    line.Available = {1, 2};
+    TMenuItem menu(nullptr);
+    TZr_RS withMenu(&menu, nullptr);
+    ASSERT_EQ(withMenu.MenuItem->Items().size(), 1u);
+    TMenuItem* const command = withMenu.MenuItem->Items()[0];
+    EXPECT_EQ(command->Caption, "Номер СОМ-порта");
+
+    command->Click();
+    EXPECT_EQ(dialogs.PortDialogsShown, 0);
+    EXPECT_TRUE(line.Events.empty());
+
+    withMenu.MenuDialogs = &dialogs;
+    dialogs.PortAnswer = "COM2";
+    command->Click();
+    EXPECT_EQ(dialogs.PortDialogsShown, 1);
+    EXPECT_EQ(withMenu.PortNumber, 2);
+    EXPECT_TRUE(withMenu.PortOpen);
+}
+
 TEST_F(PortCommandsTest, ARefusedPasswordLeavesThePortAlone)
 {
     AccessGranted = false;
     HoldPort({1, 2}, 2);
     link->ChoosePort(dialogs);
-    link->ChooseBaudRate();
+    link->ChooseBaudRate(dialogs);
 
     EXPECT_EQ(dialogs.Prompts.size(), 2u);
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
@@ -179,7 +202,7 @@ TEST_F(PortCommandsTest, BaudRateDialog)
         if (!c.Open)
             link->SetActive(false);
         dialogs.RateAnswer = c.Answer;
-        link->ChooseBaudRate();
+        link->ChooseBaudRate(dialogs);
 
         EXPECT_THAT(dialogs.RatesOffered, ElementsAre(19200u)) << c.Name;
         EXPECT_EQ(link->BaudRate, c.Rate) << c.Name;
