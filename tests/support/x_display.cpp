@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -146,4 +147,29 @@ bool XDisplay::Keys(const std::string& title, const std::vector<std::string>& ke
         std::this_thread::sleep_for(100ms);
     }
     return Run(type).ExitCode == 0;
+}
+
+namespace {
+// The desktop count that the window manager announces on the root window; 0 while it has none.
+int Desktops(const XDisplay& display)
+{
+    const std::string output = display.Run({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).Output;
+    const size_t equals = output.find(" = ");
+    return equals == std::string::npos ? 0 : std::atoi(output.c_str() + equals + 3);
+}
+} // namespace
+
+bool XDisplay::WaitForManager(std::chrono::milliseconds limit) const
+{
+    // The manager handles the messages sent to the root window in the order they came: once it
+    // has announced a count of desktops asked for now, it has handled all that came before.
+    const auto deadline = Clock::now() + limit;
+    const int asked = Desktops(*this) + 1;
+    Run({"xdotool", "set_num_desktops", std::to_string(asked)});
+    while (Desktops(*this) != asked) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
