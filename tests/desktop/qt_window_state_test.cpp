@@ -4,6 +4,7 @@
 #include "tests/support/case_budget.h"
 #include "tests/support/missing_part.h"
 #include "tests/support/rom_trailer.h"
+#include "tests/support/sent_requests.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_display.h"
 
@@ -140,7 +141,7 @@ TEST(QtWindowUnderWindowManager, DownloadStartedFromTheKeyboardEndsWithTheInform
     ASSERT_TRUE(display.Keys(MainTitle, {"Tab", "Tab", "space"}));
     ASSERT_TRUE(display.WaitForWindow("Information", budget.Left())) << sim.Log().Frames().size() << " requests seen";
     EXPECT_EQ(sim.ReadFlash(0x08004000, rom.size()), rom);
-    EXPECT_EQ(sim.Log().Count(20), 3u);
+    EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdWritePage), 3u);
 
     EXPECT_TRUE(display.Keys("Information", {"Return"}));
     // The window manager's close, as a technician closes it.

@@ -55,8 +55,10 @@ XDisplay::XDisplay()
             unusable_ = std::string(program) + " is not installed (scripts/install-deps installs it)";
             return;
         }
-    // A display number that nobody holds: its socket does not exist yet.
-    for (int n = 40 + getpid() % 200; n < 1000 && name_.empty(); n += 7) {
+    // A display number that nobody holds: its socket does not exist yet. One limit for every
+    // number tried: a server that never comes up is not waited for once per number.
+    const auto serverDeadline = Clock::now() + StartLimit;
+    for (int n = 40 + getpid() % 200; n < 1000 && name_.empty() && Clock::now() < serverDeadline; n += 7) {
         const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
             continue;
@@ -64,8 +66,7 @@ XDisplay::XDisplay()
         auto server = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
             Environment(name));
-        const auto deadline = Clock::now() + StartLimit;
-        while (!std::filesystem::exists(socket) && Clock::now() < deadline)
+        while (!std::filesystem::exists(socket) && Clock::now() < serverDeadline)
             std::this_thread::sleep_for(20ms);
         // Two tests may try one number at once: the display is ours only if our server holds its lock.
         if (!std::filesystem::exists(socket) || LockHolder(n) != server->Pid())
