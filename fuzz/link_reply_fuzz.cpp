@@ -108,7 +108,7 @@ void Ask(TZr_RS& link, int request)
         ReadReply(link);
         break;
     case 2:
-        link.QueryDevice();
+        link.QueryDevice(true);
         ReadReply(link);
         break;
     case 3:
@@ -173,7 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& reply : script.Replies)
         line.Responses.push_back(ScriptedSerial::Bytes(reply, script.FirstAt, script.Gap));
     RecordingMessageBackend messages;
-    messages.Answers = {mrYes};
     ScopedMessageBackend useMessages(messages);
 
     TZr_RS link(nullptr, nullptr);

@@ -75,11 +75,11 @@ bool SameDigest(const Sha256Digest& a, const std::string& b)
 }
 } // namespace
 
-bool CheckAccess()
+bool CheckAccess(PortDialogs& dialogs)
 {
     if (AccessGranted)
         return true;
-    if (AskPassword("Данная команда будет выполняться только после ввода пароля!", AccessPassword)) {
+    if (AskPassword(dialogs, "Данная команда будет выполняться только после ввода пароля!", AccessPassword)) {
         AccessGranted = true;
         return true;
     }
@@ -87,10 +87,10 @@ bool CheckAccess()
     return false;
 }
 
-bool AskPassword(const std::string& prompt, const std::string& expectedHash)
+bool AskPassword(PortDialogs& dialogs, const std::string& prompt, const std::string& expectedHash)
 {
     // A cancelled dialog compares the empty text.
-    const std::string typed = CurrentPortDialogs().AskPassword(prompt).value_or("");
+    const std::string typed = dialogs.AskPassword(prompt).value_or("");
     const auto stored = ParseStored(expectedHash);
     return stored && SameDigest(Sha256(stored->Salt + typed), stored->Digest);
 }

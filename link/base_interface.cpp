@@ -120,4 +120,4 @@ void TZrBaseInterface::BeginRequest(uint8_t, uint8_t) {}
 
 void TZrBaseInterface::SendCommand(uint8_t, uint8_t) {}
 
-int32_t TZrBaseInterface::QueryDevice() { return 0; }
+int32_t TZrBaseInterface::QueryDevice(bool) { return 0; }

@@ -44,7 +44,7 @@ public:
     virtual void Transact() = 0;
     virtual void TransactOnce() = 0;
     virtual void SendCommand(uint8_t address, uint8_t command);
-    virtual int32_t QueryDevice();
+    virtual int32_t QueryDevice(bool oneDeviceConfirmed);
     virtual void LoadProgramTyped(const std::string& fileName, bool checkType, double clockHz,
                                   uint16_t expectedType) = 0;
     virtual void LoadProgramKeepHead(const std::string& fileName) = 0;

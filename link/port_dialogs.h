@@ -33,7 +33,3 @@ public:
     // The baud-rate dialog, opened on the given rate: the rate confirmed with OK.
     virtual std::optional<double> ChooseBaudRate(uint32_t current) = 0;
 };
-
-// nullptr restores the default, which cancels every dialog.
-void SetPortDialogs(PortDialogs* dialogs);
-PortDialogs& CurrentPortDialogs();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class PortDialogs;
+
 // Serial-port level: finds which of COM1..COM32 can be opened, opens one with the library's line
 // settings, changes them, drives DTR and RTS, purges and closes.
 class TZr_RS_Base : public TZrBaseInterface {
@@ -52,8 +54,10 @@ public:
     void SetRTS();
     void ClearRTS();
 
-    virtual void ChoosePort();
-    virtual void ChooseBaudRate();
+    // The port commands: the password gate, then their dialog, both run through the caller's
+    // dialogs.
+    virtual void ChoosePort(PortDialogs& dialogs);
+    virtual void ChooseBaudRate(PortDialogs& dialogs);
     virtual void ClosePort();
     virtual void PurgeInput();
     virtual void PurgeOutput();

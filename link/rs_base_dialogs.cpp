@@ -24,9 +24,9 @@ std::optional<int32_t> PortNumberOf(const std::string& entry)
 }
 } // namespace
 
-void TZr_RS_Base::ChoosePort()
+void TZr_RS_Base::ChoosePort(PortDialogs& dialogs)
 {
-    if (!CheckAccess())
+    if (!CheckAccess(dialogs))
         return;
     if (PortHandle != InvalidHandle)
         ClosePort();
@@ -46,7 +46,7 @@ void TZr_RS_Base::ChoosePort()
         entries.push_back({"COM" + std::to_string(n), path, PortDescriptionText(DescribePort(path))});
     }
 
-    if (const auto entry = CurrentPortDialogs().ChoosePortEntry(entries, selected)) {
+    if (const auto entry = dialogs.ChoosePortEntry(entries, selected)) {
         if (const auto n = PortNumberOf(*entry)) {
             PortNumber = *n;
             settingsPort_ = *n;
@@ -58,11 +58,11 @@ void TZr_RS_Base::ChoosePort()
     OpenPort(PortNumber);
 }
 
-void TZr_RS_Base::ChooseBaudRate()
+void TZr_RS_Base::ChooseBaudRate(PortDialogs& dialogs)
 {
-    if (!CheckAccess())
+    if (!CheckAccess(dialogs))
         return;
-    const auto value = CurrentPortDialogs().ChooseBaudRate(BaudRate);
+    const auto value = dialogs.ChooseBaudRate(BaudRate);
     if (!value)
         return;
     const uint32_t oldRate = BaudRate;

@@ -2,7 +2,6 @@
 
 #include "common/clock.h"
 #include "common/link_error.h"
-#include "common/messages.h"
 #include "common/pump.h"
 
 #include <algorithm>
@@ -44,7 +43,10 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
     InSecondMenu = false;
     BuildMenus();
     if (MenuParent)
-        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] { ChoosePort(); });
+        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] {
+            if (MenuDialogs)
+                ChoosePort(*MenuDialogs);
+        });
     ReplyTimeout = 1000;
     ByteTimeout = 200;
     SectionName = "RS232";
@@ -104,12 +106,14 @@ void TZr_RS::SendCommand(uint8_t address, uint8_t command)
     Transact();
 }
 
-int32_t TZr_RS::QueryDevice()
+// On a bus every device would answer address 0 at once.
+bool TZr_RS::NeedsOneDeviceConfirmation() const { return PortType != Rs232; }
+
+int32_t TZr_RS::QueryDevice(bool oneDeviceConfirmed)
 {
     if (!PortOpen)
         return -1;
-    // On a bus every device would answer address 0 at once.
-    if (PortType != Rs232 && AskYesNo(OneDeviceQuestion) != mrYes)
+    if (NeedsOneDeviceConfirmation() && !oneDeviceConfirmed)
         return -1;
     ClearRequest();
     if (LongLength)

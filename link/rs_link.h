@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t TransactPauseMs = 2;
     // Set while a download runs: the link has one buffer and must not be re-entered.
     bool DownloadActive = false;
+    // What the menu command "Номер СОМ-порта" runs its dialogs through: whoever gives the link a
+    // menu gives these with it. Without them the command does nothing.
+    PortDialogs* MenuDialogs = nullptr;
     // How long each reply took beyond its time on the line, in microseconds, since last cleared:
     // a USB adapter's latency timer shows up here.
     std::vector<int32_t> ReplyExcessUs;
@@ -57,7 +60,10 @@ public:
     void Transact() override;
     void TransactOnce() override;
     void SendCommand(uint8_t address, uint8_t command) override;
-    int32_t QueryDevice() override;
+    // Sends nothing on a bus unless the caller confirmed that one device alone is switched on
+    // (asked with OneDeviceQuestion): every device would answer address 0 at once.
+    int32_t QueryDevice(bool oneDeviceConfirmed) override;
+    bool NeedsOneDeviceConfirmation() const;
     // The port failed under the exchange: closes it (so that a replugged adapter can take its
     // name again) and throws PortLostError.
     [[noreturn]] void LosePort();
@@ -86,6 +92,7 @@ extern const char* const NoLinkMessage;
 extern const char* const ByteDelayMessage;
 extern const char* const ExchangeErrorMessage;
 extern const char* const DeviceBusyMessage;
+// The caller asks it before QueryDevice when NeedsOneDeviceConfirmation.
 extern const char* const OneDeviceQuestion;
 // A two-byte length field that says more than the reply area holds.
 extern const char* const ReplyTooLongMessage;

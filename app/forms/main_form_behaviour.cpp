@@ -114,7 +114,8 @@ void MainFormBehaviour::bRS232Click()
     if (!linkReady_ || DownloadRunning())
         return;
     try {
-        LinkDevice->ChoosePort();
+        if (options_.Dialogs)
+            LinkDevice->ChoosePort(*options_.Dialogs);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

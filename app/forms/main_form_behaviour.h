@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+class PortDialogs;
+
 // Where the main window keeps its state. The defaults are the program's; tests name their own.
 struct MainFormOptions {
     std::string SettingsFile;                        // empty: the program's settings file
     std::string InstanceName = ExecutableFileName(); // the single-instance guard's name
     std::string LockFolder;                          // empty: the user's runtime folder
     std::string ImageFile{};                         // an image to use as if it had been picked
+    PortDialogs* Dialogs = nullptr;                  // the port command's dialogs: the toolkit's own
 };
 
 // The window program's arguments after its own name: the first names an image, as a double-click

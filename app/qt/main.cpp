@@ -17,9 +17,10 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QtMessageBackend messages;
-    InstallQtPortDialogs();
+    QtPortDialogs dialogs;
     // QApplication has taken its own options out of argv.
-    const MainFormOptions options = MainFormOptionsFromArguments({argv + 1, argv + argc});
+    MainFormOptions options = MainFormOptionsFromArguments({argv + 1, argv + argc});
+    options.Dialogs = &dialogs;
     return RunApplication(messages, [] { QCoreApplication::processEvents(); },
                           [&options] { return RunMainForm(options); });
 }

@@ -31,7 +31,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     Win32MessageBackend messages;
-    InstallWin32PortDialogs();
-    const MainFormOptions options = MainFormOptionsFromArguments(Arguments());
+    Win32PortDialogs dialogs;
+    MainFormOptions options = MainFormOptionsFromArguments(Arguments());
+    options.Dialogs = &dialogs;
     return RunApplication(messages, ProcessPendingMessages, [&options] { return RunMainForm(options); });
 }

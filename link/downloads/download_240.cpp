@@ -4,6 +4,7 @@
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
+#include "link/downloads/variant_openings.h"
 #include "link/progress_window.h"
 #include "link/typed_devices.h"
 
@@ -15,10 +16,9 @@ const char* const ErasingLabel = "Очистка устройства...";
 constexpr uint32_t AfterErasePause = 1000;
 } // namespace
 
-DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
-                              uint16_t expectedType, const DownloadOptions& options)
+DownloadOpening TypedOpening(double clockHz)
 {
-    const DownloadOpening opening{
+    return {
         .Variant = Bootloader240,
         .Rate = TypedBaudRate(clockHz),
         .FileTest = FileTestAt::AfterRate,
@@ -32,8 +32,13 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
+}
+
+DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
+                              uint16_t expectedType, const DownloadOptions& options)
+{
     return OpenAndAwait(
-        link, fileName, options, opening,
+        link, fileName, options, TypedOpening(clockHz),
         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);

@@ -3,6 +3,7 @@
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
+#include "link/downloads/variant_openings.h"
 #include "link/progress_window.h"
 
 namespace {
@@ -10,9 +11,9 @@ namespace {
 constexpr uint32_t KeptPage = 1;
 } // namespace
 
-DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOpening KeepHeadOpening()
 {
-    const DownloadOpening opening{
+    return {
         .Variant = Bootloader241,
         .Rate = Bootloader241.BaudRate,
         .FileTest = FileTestAt::BeforeLink,
@@ -26,8 +27,12 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
+}
+
+DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
     return OpenAndAwait(
-        link, fileName, options, opening,
+        link, fileName, options, KeepHeadOpening(),
         [](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);

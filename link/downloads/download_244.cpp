@@ -2,15 +2,16 @@
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
+#include "link/downloads/variant_openings.h"
 
 const char* const PowerCycleLabel = "Переподключите питание МК";
 const char* const CheckingVersionLabel = "Определение версии МК...";
 const char* const WritingFirmwareLabel = "Загрузка прошивки...";
 const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
 
-DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOpening FirmwareOpening()
 {
-    const DownloadOpening opening{
+    return {
         .Variant = Bootloader244,
         .Rate = Bootloader244.BaudRate,
         .FileTest = FileTestAt::AfterAnswer,
@@ -24,7 +25,11 @@ DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, cons
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
-    return OpenAndAwait(link, fileName, options, opening,
+}
+
+DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    return OpenAndAwait(link, fileName, options, FirmwareOpening(),
                         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>&) {
                             return WriteTrailerCheckedImage(
                                 commands, window, fileName, options,

@@ -2,6 +2,7 @@
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
+#include "link/downloads/variant_openings.h"
 
 namespace {
 const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
@@ -12,9 +13,9 @@ constexpr uint32_t ReopenPause = 3000;
 constexpr uint32_t RestartPause = 5000;
 } // namespace
 
-DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+DownloadOpening CheckedOpening()
 {
-    const DownloadOpening opening{
+    return {
         .Variant = Bootloader252,
         .Rate = Bootloader252.BaudRate,
         .FileTest = FileTestAt::BeforeLink,
@@ -28,7 +29,11 @@ DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const
         .ReopenPauseMs = ReopenPause,
         .RestartPauseMs = RestartPause,
     };
-    return OpenAndAwait(link, fileName, options, opening,
+}
+
+DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
+{
+    return OpenAndAwait(link, fileName, options, CheckedOpening(),
                         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>&) {
                             return WriteTrailerCheckedImage(
                                 commands, window, fileName, options,

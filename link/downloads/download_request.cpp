@@ -2,6 +2,7 @@
 
 #include "link/bootloader_commands.h"
 #include "link/downloads/variant_downloads.h"
+#include "link/downloads/variant_openings.h"
 #include "link/typed_devices.h"
 
 #include <algorithm>
@@ -31,6 +32,18 @@ std::optional<uint32_t> BootloaderRate(const DownloadRequest& request)
     return TypedBaudRate(request.ClockHz);
 }
 
+namespace {
+DownloadOpening OpeningOf(const DownloadRequest& request)
+{
+    switch (VariantOf(request).Address) {
+    case 240: return TypedOpening(request.ClockHz);
+    case 241: return KeepHeadOpening();
+    case 252: return CheckedOpening();
+    default: return FirmwareOpening();
+    }
+}
+} // namespace
+
 DownloadOutcome RunDownload(TZr_RS& link, const DownloadRequest& request)
 {
     const std::string& file = request.FileName;
@@ -41,4 +54,20 @@ DownloadOutcome RunDownload(TZr_RS& link, const DownloadRequest& request)
     case 252: return DownloadChecked(link, file, request.Options);
     default: return DownloadFirmware(link, file, request.Options);
     }
+}
+
+DownloadOutcome AwaitBootloader(TZr_RS& link, const DownloadRequest& request, const AskBootloader& ask)
+{
+    DownloadOpening opening = OpeningOf(request);
+    opening.FileTest = FileTestAt::AfterAnswer; // nothing is written: no file to test or read
+    opening.ImagePageSize = std::nullopt;
+    opening.Taking = PortTaking::OpenThenRate;
+    opening.StopsOnOpenProblem = true;
+    opening.RefusedRateEnds = true;
+    opening.ClosesAtEnd = true;
+    opening.RestartPauseMs = 0; // nor does the device restart
+    return OpenAndAwait(link, "", request.Options, opening,
+                        [&ask](BootloaderCommands& commands, ProgressWindow&, std::optional<FirmwareImage>&) {
+                            return ask(commands);
+                        });
 }

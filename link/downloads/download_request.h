@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 struct BootloaderVariant;
+class BootloaderCommands;
 class TZr_RS;
 
 // One download, as the window program, the command-line tool and its production line ask for it.
@@ -32,3 +34,12 @@ std::optional<uint32_t> BootloaderRate(const DownloadRequest& request);
 
 // Runs the request's download on the link (variant_downloads.h tells what each one does).
 DownloadOutcome RunDownload(TZr_RS& link, const DownloadRequest& request);
+
+// What is asked of a bootloader that has answered.
+using AskBootloader = std::function<DownloadOutcome(BootloaderCommands& commands)>;
+
+// Waits for the request's bootloader as its download would (its rate, waiting text, rounds and
+// pause between them), but without a file: the port is opened first and closed at the end, and a
+// port or a rate it does not take is shown and ends the run. Then asks it (the command-line
+// tool's --identify).
+DownloadOutcome AwaitBootloader(TZr_RS& link, const DownloadRequest& request, const AskBootloader& ask);

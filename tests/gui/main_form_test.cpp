@@ -41,6 +41,7 @@ protected:
     RecordingMessageBackend messages;
     ScopedMessageBackend useMessages{messages};
     const std::string savedPassword = AccessPassword;
+    ScriptedPortDialogs dialogs;
 
     void SetUp() override
     {
@@ -65,7 +66,12 @@ protected:
         ResetPortPaths(false);
     }
 
-    MainFormOptions Options() const { return {settings.string(), "armloader", (folder / "locks").string()}; }
+    MainFormOptions Options()
+    {
+        MainFormOptions options{settings.string(), "armloader", (folder / "locks").string()};
+        options.Dialogs = &dialogs;
+        return options;
+    }
 
     std::unique_ptr<TMainForm> Shown()
     {
@@ -204,7 +210,6 @@ TEST_F(MainFormTest, FailedStartUpLeavesTheWindowClosableAndTheSettingsAlone)
     EXPECT_FALSE(form->bLoadProg->isEnabled());
     EXPECT_TRUE(form->bOpen->isEnabled());
 
-    ScriptedPortDialogs dialogs;
     ScriptedProgress progress;
     form->Behaviour().bRS232Click();
     form->Behaviour().bLoadProgClick();
@@ -218,7 +223,6 @@ TEST_F(MainFormTest, FailedStartUpLeavesTheWindowClosableAndTheSettingsAlone)
 TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
 {
     auto form = Shown();
-    ScriptedPortDialogs dialogs;
     dialogs.PortAnswer = "COM5";
     form->bRS232->click();
     EXPECT_EQ(dialogs.PortDialogsShown, 1);
@@ -254,7 +258,6 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
 TEST_F(MainFormTest, EnterOnAFocusedButtonPressesIt)
 {
     auto form = Shown();
-    ScriptedPortDialogs dialogs;
     QTest::keyClick(form->bRS232, Qt::Key_Return);
     EXPECT_EQ(dialogs.PortDialogsShown, 1);
     ModalAction cancel([](QWidget* dialog) { static_cast<QFileDialog*>(dialog)->reject(); });
@@ -266,7 +269,6 @@ TEST_F(MainFormTest, CommandsAndClosingAreRefusedWhileADownloadRuns)
 {
     auto form = Shown();
     const std::string before = ReadFileBytes(settings);
-    ScriptedPortDialogs dialogs;
     ScriptedProgress progress;
     bool closedDuringRun = true;
     bool fileDialogShown = false;

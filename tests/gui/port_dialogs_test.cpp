@@ -278,12 +278,4 @@ TEST(PortDialogsTest, PortTypeDialogLayout)
     EXPECT_EQ(d.cbType->currentIndex(), 0);
 }
 
-TEST(PortDialogsTest, InstallerMakesTheQtDialogsCurrent)
-{
-    InstallQtPortDialogs();
-    EXPECT_NE(dynamic_cast<QtPortDialogs*>(&CurrentPortDialogs()), nullptr);
-    SetPortDialogs(nullptr);
-    EXPECT_EQ(CurrentPortDialogs().ChooseBaudRate(9600), std::nullopt);
-}
-
 } // namespace

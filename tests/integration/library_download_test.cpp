@@ -1,6 +1,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/pump.h"
+#include "link/downloads/download_request.h"
 #include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
@@ -508,6 +509,54 @@ TEST_F(LibraryDownloadTest, TheTypedAndKeepHeadWaitsOpenThePortAnewAfterEachUnan
         EXPECT_EQ(opens, 3);
         EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
         NextCase();
+    }
+}
+
+// The command-line tool's --identify waits for each bootloader as its download does: the same
+// waiting text, the port opened anew after each unanswered round with the same pause. It ends
+// with the port closed, and 252's port is not opened again after it.
+TEST_F(LibraryDownloadTest, AwaitingABootloaderWaitsAsItsDownloadDoes)
+{
+    const std::string file = WriteFile(WithTrailer(MakeBody(4 * 4096), 0));
+    struct Seen {
+        std::vector<std::string> Labels;
+        int Opens;
+        std::vector<uint32_t> Pauses;
+    };
+    const auto watch = [this](const std::function<DownloadOutcome()>& run) {
+        link->SetActive(false);
+        NextCase();
+        sim->SetSilent(true);
+        progress.CancelAtPoll = 3;
+        EXPECT_EQ(run(), DownloadOutcome::Cancelled);
+        Seen seen{progress.Labels, opens, {}};
+        std::copy_if(clock.Sleeps.begin(), clock.Sleeps.end(), std::back_inserter(seen.Pauses),
+                     [](uint32_t ms) { return ms >= 300; });
+        return seen;
+    };
+    for (const uint8_t variant : {244, 240, 241, 252}) {
+        SCOPED_TRACE(int(variant));
+        DownloadRequest request;
+        request.Variant = variant;
+        request.FileName = file;
+        request.ClockHz = Clock4800;
+        Seen download = watch([&] { return RunDownload(*link, request); });
+        const Seen identify = watch([&] {
+            return AwaitBootloader(*link, request, [](BootloaderCommands&) {
+                ADD_FAILURE() << "a silent device answered";
+                return DownloadOutcome::Error;
+            });
+        });
+        EXPECT_FALSE(link->PortOpen);
+        EXPECT_EQ(identify.Labels, download.Labels);
+        EXPECT_EQ(identify.Pauses.size(), 2u);
+        if (variant == 252) {
+            EXPECT_EQ(download.Pauses.back(), 5000u); // the restart after the end
+            download.Pauses.pop_back();
+            --download.Opens;
+        }
+        EXPECT_EQ(identify.Pauses, download.Pauses);
+        EXPECT_EQ(identify.Opens, download.Opens);
     }
 }
 

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
-// The port commands' dialogs for tests: while this object lives, every dialog writes down what it
-// was shown and answers from the script (std::nullopt: cancelled).
+// The port commands' dialogs for tests: every dialog writes down what it was shown and answers
+// from the script (std::nullopt: cancelled).
 class ScriptedPortDialogs : public PortDialogs {
 public:
-    ScriptedPortDialogs() { SetPortDialogs(this); }
-    ~ScriptedPortDialogs() override { SetPortDialogs(nullptr); }
-    ScriptedPortDialogs(const ScriptedPortDialogs&) = delete;
-    ScriptedPortDialogs& operator=(const ScriptedPortDialogs&) = delete;
 
     // The script: the password dialog takes the answers in turn and cancels once they run out.
     std::deque<std::optional<std::string>> Passwords;

@@ -26,7 +26,7 @@ protected:
 TEST_F(AccessGateTest, GrantedAccessAsksNothing)
 {
     AccessGranted = true;
-    EXPECT_TRUE(CheckAccess());
+    EXPECT_TRUE(CheckAccess(dialogs));
     EXPECT_TRUE(dialogs.Prompts.empty());
     EXPECT_TRUE(messages.Messages.empty());
 }
@@ -34,13 +34,13 @@ TEST_F(AccessGateTest, GrantedAccessAsksNothing)
 TEST_F(AccessGateTest, TheFactoryPasswordGrantsAccessOnce)
 {
     dialogs.Passwords = {"ZUQ"};
-    EXPECT_TRUE(CheckAccess());
+    EXPECT_TRUE(CheckAccess(dialogs));
     EXPECT_TRUE(AccessGranted);
     EXPECT_THAT(dialogs.Prompts, ElementsAre(Prompt));
     EXPECT_TRUE(messages.Messages.empty());
 
     // Remembered for the rest of the run: no second question.
-    EXPECT_TRUE(CheckAccess());
+    EXPECT_TRUE(CheckAccess(dialogs));
     EXPECT_EQ(dialogs.Prompts.size(), 1u);
 }
 
@@ -51,14 +51,14 @@ TEST_F(AccessGateTest, AnythingButTheExactPasswordIsRefused)
         const std::string shown = answer.value_or("(cancelled)");
         messages.Messages.clear();
         dialogs.Passwords = {answer};
-        EXPECT_FALSE(CheckAccess()) << shown;
+        EXPECT_FALSE(CheckAccess(dialogs)) << shown;
         EXPECT_FALSE(AccessGranted) << shown;
         EXPECT_THAT(messages.Texts(), ElementsAre(WrongPassword)) << shown;
         EXPECT_EQ(messages.Messages.front().Kind, MessageKind::Error);
     }
     // A refusal is not remembered: the next command asks again.
     dialogs.Passwords = {"ZUQ"};
-    EXPECT_TRUE(CheckAccess());
+    EXPECT_TRUE(CheckAccess(dialogs));
 }
 
 TEST_F(AccessGateTest, PasswordsAreKeptOnlyAsSaltedHashes)
@@ -72,14 +72,14 @@ TEST_F(AccessGateTest, PasswordsAreKeptOnlyAsSaltedHashes)
 
     for (const std::string& stored : {first, second}) {
         dialogs.Passwords = {"Secret7", "secret7"};
-        EXPECT_TRUE(AskPassword("?", stored));
-        EXPECT_FALSE(AskPassword("?", stored));
+        EXPECT_TRUE(AskPassword(dialogs, "?", stored));
+        EXPECT_FALSE(AskPassword(dialogs, "?", stored));
     }
     // A password stored in the clear, or a damaged hash, lets nobody in.
     for (const std::string& stored :
          {std::string("Secret7"), first.substr(0, first.size() - 2), std::string()}) {
         dialogs.Passwords = {"Secret7"};
-        EXPECT_FALSE(AskPassword("?", stored)) << stored;
+        EXPECT_FALSE(AskPassword(dialogs, "?", stored)) << stored;
     }
 }
 
@@ -87,9 +87,9 @@ TEST_F(AccessGateTest, AnEmptyPasswordMatchesACancelledDialog)
 {
     const std::string empty = HashPassword("");
     dialogs.Passwords = {std::nullopt, "", "a"};
-    EXPECT_TRUE(AskPassword("?", empty));
-    EXPECT_TRUE(AskPassword("?", empty));
-    EXPECT_FALSE(AskPassword("?", empty));
+    EXPECT_TRUE(AskPassword(dialogs, "?", empty));
+    EXPECT_TRUE(AskPassword(dialogs, "?", empty));
+    EXPECT_FALSE(AskPassword(dialogs, "?", empty));
 }
 
 } // namespace

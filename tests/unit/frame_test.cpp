@@ -68,7 +68,7 @@ TEST_P(LayoutTest, SendCommandWritesTheLayoutsFrame)
 
 TEST_P(LayoutTest, QueryDeviceSendsAddressZeroAndReturnsTheAnsweringAddress)
 {
-    EXPECT_EQ(LinkInLayout().QueryDevice(), 244);
+    EXPECT_EQ(LinkInLayout().QueryDevice(false), 244);
     ASSERT_EQ(line.Writes.size(), 1u);
     EXPECT_THAT(line.Writes[0], ElementsAreArray(GetParam().Query));
 }

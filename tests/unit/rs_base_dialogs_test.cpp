@@ -1,6 +1,7 @@
 #include "common/save_flags.h"
 #include "link/access_gate.h"
 #include "platform/ini_file.h"
+#include "platform/menu_item.h"
 #include "platform/port_names.h"
 #include "tests/support/scripted_link.h"
 #include "tests/support/scripted_port_dialogs.h"
@@ -58,7 +59,7 @@ TEST_F(PortCommandsTest, ListsTheAvailablePortsWithTheCurrentOneSelected)
 {
     SetPortPath(3, "/nonexistent/line-b");
     HoldPort({1, 3, 4}, 3); // our own port is released before the scan, so it is listed
-    link->ChoosePort();
+    link->ChoosePort(dialogs);
 
     EXPECT_EQ(dialogs.PortDialogsShown, 1);
     EXPECT_THAT(Texts(dialogs.Entries), ElementsAre("COM1", "COM3", "COM4"));
@@ -89,7 +90,7 @@ TEST_F(PortCommandsTest, OutcomeOfTheDialog)
         HoldPort(c.PortsAtStart, c.Held);
         line.Available = c.PortsAtChoice;
         dialogs.PortAnswer = c.Answer;
-        link->ChoosePort();
+        link->ChoosePort(dialogs);
 
         EXPECT_EQ(link->PortNumber, c.Port) << c.Name;
         EXPECT_TRUE(link->PortOpen) << c.Name;
@@ -114,7 +115,7 @@ TEST_F(PortCommandsTest, OnlyTheUsersChoiceReplacesAStoredPortThatWasAbsent)
         MakeLink({4, 6}).LoadSettings(ini);
         EXPECT_EQ(link->PortNumber, 4);  // the stand-in while COM9 is away
         dialogs.PortAnswer = c.Answer;
-        link->ChoosePort();
+        link->ChoosePort(dialogs);
         link->SaveSettings(ini);
         EXPECT_EQ(ReadFileBytes(path), std::string("[RS232]\r\n") + c.Saved + "\r\n");
     }
@@ -124,7 +125,7 @@ TEST_F(PortCommandsTest, NoFreePortShowsNoDialog)
 {
     HoldPort({2}, 2);
     line.Available.clear();
-    link->ChoosePort();
+    link->ChoosePort(dialogs);
 
     EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePort));
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
@@ -133,12 +134,34 @@ TEST_F(PortCommandsTest, NoFreePortShowsNoDialog)
     EXPECT_EQ(SaveFlags[0], 1);
 }
 
+// The link's own menu command has no caller to ask: it runs only the dialogs given with the menu.
+TEST_F(PortCommandsTest, TheMenuCommandRunsTheDialogsGivenWithTheMenu)
+{
+    line.Available = {1, 2};
+    TMenuItem menu(nullptr);
+    TZr_RS withMenu(&menu, nullptr);
+    ASSERT_EQ(withMenu.MenuItem->Items().size(), 1u);
+    TMenuItem* const command = withMenu.MenuItem->Items()[0];
+    EXPECT_EQ(command->Caption, "Номер СОМ-порта");
+
+    command->Click();
+    EXPECT_EQ(dialogs.PortDialogsShown, 0);
+    EXPECT_TRUE(line.Events.empty());
+
+    withMenu.MenuDialogs = &dialogs;
+    dialogs.PortAnswer = "COM2";
+    command->Click();
+    EXPECT_EQ(dialogs.PortDialogsShown, 1);
+    EXPECT_EQ(withMenu.PortNumber, 2);
+    EXPECT_TRUE(withMenu.PortOpen);
+}
+
 TEST_F(PortCommandsTest, ARefusedPasswordLeavesThePortAlone)
 {
     AccessGranted = false;
     HoldPort({1, 2}, 2);
-    link->ChoosePort();
-    link->ChooseBaudRate();
+    link->ChoosePort(dialogs);
+    link->ChooseBaudRate(dialogs);
 
     EXPECT_EQ(dialogs.Prompts.size(), 2u);
     EXPECT_EQ(dialogs.PortDialogsShown, 0);
@@ -179,7 +202,7 @@ TEST_F(PortCommandsTest, BaudRateDialog)
         if (!c.Open)
             link->SetActive(false);
         dialogs.RateAnswer = c.Answer;
-        link->ChooseBaudRate();
+        link->ChooseBaudRate(dialogs);
 
         EXPECT_THAT(dialogs.RatesOffered, ElementsAre(19200u)) << c.Name;
         EXPECT_EQ(link->BaudRate, c.Rate) << c.Name;

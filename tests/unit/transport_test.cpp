@@ -341,23 +341,29 @@ TEST_F(TransportTest, SetPortTypeKeepsOnlyKnownTypes)
     }
 }
 
-TEST_F(TransportTest, QueryDeviceAsksOnABusAndSendsNothingWithoutYes)
+// The link never asks the question itself: on a bus it sends nothing until the caller says that
+// one device alone is switched on.
+TEST_F(TransportTest, QueryDeviceOnABusSendsNothingWithoutTheCallersConfirmation)
 {
-    link->SetPortType(1);
-    EXPECT_EQ(link->QueryDevice(), -1); // the recorder answers No
-    EXPECT_THAT(messages.Texts(), ElementsAre(OneDeviceQuestion));
-    EXPECT_TRUE(line.Writes.empty());
+    for (uint8_t type : {1, 2}) {
+        link->SetPortType(type);
+        EXPECT_TRUE(link->NeedsOneDeviceConfirmation()) << int(type);
+        EXPECT_EQ(link->QueryDevice(false), -1) << int(type);
+        EXPECT_TRUE(line.Writes.empty()) << int(type);
+    }
+    link->SetPortType(0);
+    EXPECT_FALSE(link->NeedsOneDeviceConfirmation());
 
-    messages.Answers.push_back(mrYes);
+    link->SetPortType(1);
     line.Responses.push_back(ScriptedSerial::Bytes(GoodReply));
-    EXPECT_EQ(link->QueryDevice(), 244);
+    EXPECT_EQ(link->QueryDevice(true), 244);
+    EXPECT_EQ(line.Writes.size(), 1u);
 
     link->SetActive(false);
-    messages.Messages.clear();
     line.Writes.clear();
-    EXPECT_EQ(link->QueryDevice(), -1);
-    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_EQ(link->QueryDevice(true), -1);
     EXPECT_TRUE(line.Writes.empty());
+    EXPECT_TRUE(messages.Messages.empty());
 }
 
 class LinkConstructionTest : public ScriptedLinkTest {};

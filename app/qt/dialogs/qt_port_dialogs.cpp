@@ -34,9 +34,3 @@ std::optional<double> QtPortDialogs::ChooseBaudRate(uint32_t current)
         return std::nullopt;
     return dialog.Rate();
 }
-
-void InstallQtPortDialogs()
-{
-    static QtPortDialogs dialogs;
-    SetPortDialogs(&dialogs);
-}

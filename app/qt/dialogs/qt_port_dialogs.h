@@ -10,6 +10,3 @@ public:
                                                int selectedIndex) override;
     std::optional<double> ChooseBaudRate(uint32_t current) override;
 };
-
-// Makes the Qt dialogs the ones the port commands show; for the GUI, once QApplication exists.
-void InstallQtPortDialogs();

@@ -247,9 +247,3 @@ std::optional<int> ChoosePortType(int current)
         return std::nullopt;
     return dialog.Chosen;
 }
-
-void InstallWin32PortDialogs()
-{
-    static Win32PortDialogs dialogs;
-    SetPortDialogs(&dialogs);
-}

@@ -13,6 +13,3 @@ public:
 
 // "Выбор типа порта": nothing in the loader shows it; the entry index chosen with OK.
 std::optional<int> ChoosePortType(int current);
-
-// Makes the Win32 dialogs the ones the port commands show.
-void InstallWin32PortDialogs();
