@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
+#include "tests/support/missing_part.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_display.h"
 
@@ -17,9 +19,10 @@ using namespace std::chrono_literals;
 
 TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
 {
+    const CaseBudget budget;
     XDisplay display;
     if (!display.Unusable().empty())
-        GTEST_SKIP() << display.Unusable();
+        SKIP_OR_FAIL_MISSING(display.Unusable());
     BootSim sim; // a free port: no box stands before the window
     TempFolder folder;
     const auto program = folder / "armloader";
@@ -41,7 +44,7 @@ TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
     ChildProcess run({program.string(), image}, environment);
     bool closed = false;
     // Alt+F4 through the window manager, once the window is there to take it.
-    for (const auto deadline = std::chrono::steady_clock::now() + 40s;
+    for (const auto deadline = std::chrono::steady_clock::now() + budget.Left();
          !closed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
         closed = display
                      .Run({"sh", "-c",
@@ -49,7 +52,7 @@ TEST(QtWindowUnderWindowManager, AnImageNamedOnTheCommandLineIsKeptAtClose)
                            "xdotool windowactivate --sync $w key alt+F4"})
                      .ExitCode == 0;
     ASSERT_TRUE(closed);
-    const ChildResult result = run.Wait(15s);
+    const ChildResult result = run.Wait(budget.Left());
     ASSERT_FALSE(result.TimedOut) << result.Output;
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_NE(ReadFileBytes(folder / "armloader.ini").find("FN=" + image + "\r\n"), std::string::npos)

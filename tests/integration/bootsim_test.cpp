@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,8 +52,9 @@ Bytes LittleEndian(uint32_t value, int width)
 // The host's end: the pty slave opened raw, as a serial port would be.
 class RawPort {
 public:
-    explicit RawPort(const std::string& path)
-        : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    // Reads end with what the case has left of its time-out.
+    RawPort(const std::string& path, const CaseBudget& budget)
+        : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)), budget_(budget)
     {
         if (fd_ >= 0)
             MakeRawTerminal(fd_);
@@ -77,7 +79,7 @@ public:
     Bytes Read(size_t count, std::chrono::milliseconds bound = WaitBound)
     {
         Bytes got;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto deadline = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(bound, budget_.Left());
         while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
             pollfd entry{fd_, POLLIN, 0};
             if (poll(&entry, 1, 20) <= 0)
@@ -100,6 +102,7 @@ public:
 
 private:
     int fd_;
+    const CaseBudget& budget_;
 };
 
 BootSimOptions Only(uint8_t address, const SimIdentity& identity = {}, bool echo = true)
@@ -113,6 +116,7 @@ BootSimOptions Only(uint8_t address, const SimIdentity& identity = {}, bool echo
 
 TEST(BootSimTest, AnswersIdentifyPerVariantFinishAndTheDeviceQuery)
 {
+    const CaseBudget budget;
     struct Case {
         const char* name;
         uint8_t address;
@@ -134,7 +138,7 @@ TEST(BootSimTest, AnswersIdentifyPerVariantFinishAndTheDeviceQuery)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BootSim sim(Only(c.address, c.identity, c.echo));
-        RawPort port(sim.SlavePath());
+        RawPort port(sim.SlavePath(), budget);
         ASSERT_TRUE(port.IsOpen());
 
         EXPECT_EQ(port.Exchange(c.request, c.reply.size(), c.echo), Cat(c.echo ? c.request : Bytes{}, c.reply));
@@ -151,6 +155,7 @@ TEST(BootSimTest, AnswersIdentifyPerVariantFinishAndTheDeviceQuery)
 
 TEST(BootSimTest, PiecesAndPageWritesLandInFlash)
 {
+    const CaseBudget budget;
     struct Case {
         uint8_t address;
         uint16_t typeCode;
@@ -172,7 +177,7 @@ TEST(BootSimTest, PiecesAndPageWritesLandInFlash)
         SCOPED_TRACE(c.address);
         BootSim sim(Only(c.address, SimIdentity{1, 1, c.typeCode, {}}));
         sim.ThrottleOutput(c.throttleBaud);
-        RawPort port(sim.SlavePath());
+        RawPort port(sim.SlavePath(), budget);
         const size_t pageSize = c.pieceSize * c.pieces;
         std::vector<Bytes> pages;
         for (uint32_t k = 0; k < 2; ++k) {
@@ -209,11 +214,12 @@ TEST(BootSimTest, PiecesAndPageWritesLandInFlash)
 
 TEST(BootSimTest, WritePageStatusDecidesWhetherThePageIsWritten)
 {
+    const CaseBudget budget;
     BootSim sim(Only(252));
     sim.SetWriteStatus(0, 1, 0x01, 0);
     sim.SetWriteStatus(0, 2, 0x00, 4);
     sim.SetWriteStatus(1, 1, 0x04, 0);  // other flag bits do not fail a write
-    RawPort port(sim.SlavePath());
+    RawPort port(sim.SlavePath(), budget);
     const Bytes piece = Cat({0}, Bytes(32, 0x5A));
     const auto write = [&](uint32_t address, const Bytes& status) {
         const Bytes request = Frame(252, 20, LittleEndian(address, 4));
@@ -244,6 +250,7 @@ TEST(BootSimTest, WritePageStatusDecidesWhetherThePageIsWritten)
 
 TEST(BootSimTest, ReplyFaultsSpoilOnlyTheNextReplies)
 {
+    const CaseBudget budget;
     const Bytes identify = Frame(244, 1);
     const Bytes good = Frame(244, 0, {1, 0, 1});
     struct Case {
@@ -260,7 +267,7 @@ TEST(BootSimTest, ReplyFaultsSpoilOnlyTheNextReplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BootSim sim(Only(244));
-        RawPort port(sim.SlavePath());
+        RawPort port(sim.SlavePath(), budget);
         (sim.*c.inject)(2);
         EXPECT_EQ(port.Exchange(identify, c.spoilt.size()), Cat(identify, c.spoilt));
         EXPECT_EQ(port.Exchange(identify, c.spoilt.size()), Cat(identify, c.spoilt));
@@ -270,8 +277,9 @@ TEST(BootSimTest, ReplyFaultsSpoilOnlyTheNextReplies)
 
 TEST(BootSimTest, UnansweredRequestsAreLoggedAndStillEchoed)
 {
+    const CaseBudget budget;
     BootSim sim(Only(252));
-    RawPort port(sim.SlavePath());
+    RawPort port(sim.SlavePath(), budget);
     const Bytes identify = Frame(252, 1);
     const Bytes reply = Frame(252, 0, {1, 0, 1});
     Bytes badSum = identify;
@@ -310,9 +318,10 @@ TEST(BootSimTest, UnansweredRequestsAreLoggedAndStillEchoed)
 
 TEST(BootSimTest, StallHoldsTheReplyMidwayUntilTheSimulatorStops)
 {
+    const CaseBudget budget;
     const Bytes identify = Frame(244, 1);
     auto sim = std::make_unique<BootSim>(Only(244, {}, false));
-    RawPort port(sim->SlavePath());
+    RawPort port(sim->SlavePath(), budget);
     sim->StallNextReply(3, 3'600'000);
     port.Write(identify);
     const Bytes reply = Frame(244, 0, {1, 0, 1});
@@ -324,21 +333,22 @@ TEST(BootSimTest, StallHoldsTheReplyMidwayUntilTheSimulatorStops)
 
 TEST(BootSimTest, HostMayReopenThePortUntilTheMasterCloses)
 {
+    const CaseBudget budget;
     BootSim sim(Only(244));
     const Bytes identify = Frame(244, 1);
     const Bytes reply = Frame(244, 0, {1, 0, 1});
     for (int round = 0; round < 3; ++round) {
-        RawPort port(sim.SlavePath());
+        RawPort port(sim.SlavePath(), budget);
         ASSERT_TRUE(port.IsOpen()) << round;
         EXPECT_EQ(port.Exchange(identify, reply.size()), Cat(identify, reply)) << round;
     }
 
-    RawPort port(sim.SlavePath());
+    RawPort port(sim.SlavePath(), budget);
     sim.CloseMaster();
     pollfd entry{port.Fd(), POLLIN, 0};
     ASSERT_EQ(poll(&entry, 1, 0), 1);
     EXPECT_NE(entry.revents & POLLHUP, 0);
-    EXPECT_FALSE(RawPort(sim.SlavePath()).IsOpen());
+    EXPECT_FALSE(RawPort(sim.SlavePath(), budget).IsOpen());
 }
 
 }  // namespace

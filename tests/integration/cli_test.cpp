@@ -3,8 +3,10 @@
 #include "link/rs_link.h"
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
+#include "tests/support/case_budget.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/record_text.h"
+#include "tests/support/sent_requests.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
 
@@ -44,7 +46,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr uint32_t BaseAddress = 0x08000000;
-constexpr auto RunLimit = 30s;
 
 struct CliResult {
     int ExitCode = -1;  // -1 when the program did not exit by itself
@@ -56,9 +57,10 @@ struct CliResult {
 class CliProcess {
 public:
     // outFd, errFd: a descriptor for the child's standard output or error in place of its file.
+    // The waits end with what the case has left of its time-out.
     CliProcess(const fs::path& program, const std::vector<std::string>& args, const TempFolder& folder,
-               int outFd = -1, int errFd = -1)
-        : out_(folder / "out.txt"), err_(folder / "err.txt")
+               const CaseBudget& budget, int outFd = -1, int errFd = -1)
+        : out_(folder / "out.txt"), err_(folder / "err.txt"), budget_(budget)
     {
         // Everything the child needs is made before fork: bootsim's thread runs in this process.
         std::vector<std::string> all = {program.string()};
@@ -101,7 +103,7 @@ public:
     // Waits until the program has printed the text on its standard output.
     bool WaitForOutput(const std::string& text) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + RunLimit;
+        const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
         // The file appears once the child has started.
         while (!fs::exists(out_) || ReadFileBytes(out_).find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -120,7 +122,7 @@ public:
             waitpid(pid, &status, 0);
             return status;
         });
-        if (exited.wait_for(RunLimit) != std::future_status::ready) {
+        if (exited.wait_for(budget_.Left()) != std::future_status::ready) {
             ADD_FAILURE() << "armloader-cli still runs after the limit";
             kill(pid_, SIGKILL);
         }
@@ -137,6 +139,7 @@ public:
 private:
     fs::path out_;
     fs::path err_;
+    const CaseBudget& budget_;
     pid_t pid_ = -1;
 };
 
@@ -180,9 +183,10 @@ protected:
 
     CliResult Run(const std::vector<std::string>& args, const fs::path& program = ARMLOADER_CLI)
     {
-        return CliProcess(program, args, folder).Wait();
+        return CliProcess(program, args, folder, budget).Wait();
     }
 
+    const CaseBudget budget;
     BootSim sim;
     TempFolder folder;
 };
@@ -389,8 +393,8 @@ TEST_F(CliTest, AFirstCtrlCWhilePagesAreWrittenLetsTheWriteFinishAndASecondAband
     const Bytes image = MakeImage(8 * 2048);
     const std::string path = WriteImage(image);
     {
-        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), path}, folder);
-        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), path}, folder, budget);
+        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
         cli.Interrupt();
         const CliResult r = cli.Wait();
 
@@ -402,17 +406,21 @@ TEST_F(CliTest, AFirstCtrlCWhilePagesAreWrittenLetsTheWriteFinishAndASecondAband
                       Bytes(image.begin() + 2048 * k, image.begin() + 2048 * (k + 1)));
     }
     sim.Log().Clear();
-    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), path}, folder);
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+    // Pages enough that a machine busy between the second page and the second press cannot let
+    // the run end by itself.
+    const size_t longPages = 64;
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), WriteImage(MakeImage(longPages * 2048))}, folder,
+                   budget);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
     cli.Interrupt();
     // The second press only after the first has been answered: signals sent together merge.
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, RunLimit));
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, budget.Left()));
     cli.Interrupt();
     const CliResult r = cli.Wait();
 
     EXPECT_EQ(r.ExitCode, 130);
     EXPECT_THAT(r.Out, HasSubstr("Запись прервана: устройство записано не полностью."));
-    EXPECT_LT(sim.Log().Count(cmdWritePage), 8u);
+    EXPECT_LT(SentRequests(sim.Log().Frames(), cmdWritePage), longPages);
     EXPECT_EQ(sim.Log().Count(cmdFinish), 0u);
 }
 
@@ -592,8 +600,8 @@ TEST_F(CliTest, AWaitThatRunsOutExitsThree)
 TEST_F(CliTest, CtrlCWhileWaitingEndsThroughTheCleanUpWith130)
 {
     sim.SetSilent(true);
-    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), WriteImage(MakeImage(2048))}, folder);
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, RunLimit));
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), WriteImage(MakeImage(2048))}, folder, budget);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 1, budget.Left()));
 
     cli.Interrupt();
     const CliResult r = cli.Wait();
@@ -631,8 +639,8 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     sim.SwapBoardAfterFinish(BoardSwap);
     CliProcess cli(ARMLOADER_CLI,
                    {"--device", sim.SlavePath(), "--repeat", "--count", "3", "--log", log, WriteImage(image)},
-                   folder);
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, 1, RunLimit));
+                   folder, budget);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, 1, budget.Left()));
     // The second board refuses its first page three times.
     for (int attempt = 1; attempt <= 3; ++attempt)
         sim.SetWriteStatus(0, attempt, 0x01, 0);
@@ -648,7 +656,7 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 стр."));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 3, окончено 2, с ошибкой 1, не та прошивка 0."));
     EXPECT_EQ(sim.Boards(), 3);
-    EXPECT_EQ(sim.Log().Count(cmdFinish), 2u);
+    EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdFinish), 2u);
     EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
 
     const auto rows = CsvRows(ReadFileBytes(log));
@@ -674,17 +682,17 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
 
 TEST_F(CliTest, ABoardThatStaysInItsBootloaderIsNotLoadedTwice)
 {
-    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--repeat", WriteImage(MakeImage(2048))}, folder);
+    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--repeat", WriteImage(MakeImage(2048))}, folder, budget);
     ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
     const size_t identifies = sim.Log().Count(cmdIdentify);
     // Several rounds of asking whether the board has gone, each answered.
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, identifies + 3, RunLimit));
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, identifies + 3, budget.Left()));
     cli.Interrupt();
     const CliResult r = cli.Wait();
 
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(sim.Log().Count(cmdWritePage), 1u);
-    EXPECT_EQ(sim.Log().Count(cmdFinish), 1u);
+    EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdWritePage), 1u);
+    EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdFinish), 1u);
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 1, окончено 1,"));
 }
 
@@ -697,9 +705,9 @@ TEST_F(CliTest, StationsOnOnePcShareOneLogAndEveryRowStaysWhole)
     const std::string image = WriteImage(MakeImage(2048));
     TempFolder otherFolder;
     CliProcess first(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--repeat", "--count", "3", "--log", log, image},
-                     folder);
+                     folder, budget);
     CliProcess second(ARMLOADER_CLI,
-                      {"--device", other.SlavePath(), "--repeat", "--count", "3", "--log", log, image}, otherFolder);
+                      {"--device", other.SlavePath(), "--repeat", "--count", "3", "--log", log, image}, otherFolder, budget);
 
     EXPECT_EQ(first.Wait().ExitCode, 0);
     EXPECT_EQ(second.Wait().ExitCode, 0);
@@ -775,7 +783,7 @@ TEST_F(CliTest, TheTraceHoldsEveryFrameAsTheDeviceGotItWithItsEchoAndReply)
     }
     EXPECT_EQ(echoes, logged.size());
     EXPECT_EQ(replies, logged.size());
-    EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 64u);
+    EXPECT_EQ(SentRequests(logged, cmdLoadPiece), 64u);
 }
 
 // Whether prompt replies get no note rests on wall time, which a loaded machine stretches: the
@@ -1168,10 +1176,11 @@ TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
 {
     const std::string log = (folder / "line.csv").string();
     const fs::path trace = folder / "trace.txt";
+    // Pages enough that a busy machine cannot let the run end before the port goes.
     CliProcess cli(ARMLOADER_CLI,
-                   {"--device", sim.SlavePath(), "--log", log, "--trace", trace.string(), WriteImage(MakeImage(8 * 2048))},
-                   folder);
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+                   {"--device", sim.SlavePath(), "--log", log, "--trace", trace.string(), WriteImage(MakeImage(64 * 2048))},
+                   folder, budget);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
     const std::string path = sim.SlavePath();
     sim.CloseMaster();
     const CliResult r = cli.Wait();
@@ -1195,7 +1204,7 @@ TEST_F(CliTest, AnAdapterPulledAndPluggedBackBetweenBoardsIsNoBoardAndTheLineGoe
     const std::string log = (folder / "line.csv").string();
     const Bytes image = MakeImage(2048);
     CliProcess cli(ARMLOADER_CLI,
-                   {"--device", port.string(), "--repeat", "--count", "2", "--log", log, WriteImage(image)}, folder);
+                   {"--device", port.string(), "--repeat", "--count", "2", "--log", log, WriteImage(image)}, folder, budget);
     ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
     sim.CloseMaster();
     fs::remove(port);
@@ -1228,8 +1237,8 @@ TEST_F(CliTest, SigtermAndSighupDuringThePagesFinishTheBoardAndLogItFirst)
         sim.SwapBoard(0ms);  // an empty flash
         sim.Log().Clear();
         const fs::path log = folder / (std::to_string(signal) + ".csv");
-        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder);
-        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, RunLimit));
+        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder, budget);
+        ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
         cli.Signal(signal);
         const CliResult r = cli.Wait();
 
@@ -1258,14 +1267,14 @@ TEST_F(CliTest, AReaderThatHasGoneNeverStopsTheDownload)
         std::vector<std::string> args = {"--device", sim.SlavePath(), path};
         if (traceOnStderr)
             args.insert(args.begin(), {"--trace", "-"});
-        CliProcess cli(ARMLOADER_CLI, args, folder, traceOnStderr ? -1 : pipeEnds[1],
+        CliProcess cli(ARMLOADER_CLI, args, folder, budget, traceOnStderr ? -1 : pipeEnds[1],
                        traceOnStderr ? pipeEnds[1] : -1);
         close(pipeEnds[1]);
         const CliResult r = cli.Wait();
 
         EXPECT_EQ(r.ExitCode, 0);
         EXPECT_EQ(sim.FlashPage(BaseAddress + 2048), Bytes(image.begin() + 2048, image.begin() + 4096));
-        EXPECT_EQ(sim.Log().Count(cmdFinish), 1u);
+        EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdFinish), 1u);
     }
 }
 
@@ -1276,7 +1285,7 @@ TEST_F(CliTest, ALogRenamedBetweenBoardsGoesOnInANewFileAtItsName)
     CliProcess cli(ARMLOADER_CLI,
                    {"--device", sim.SlavePath(), "--repeat", "--count", "2", "--log", log.string(),
                     WriteImage(MakeImage(2048))},
-                   folder);
+                   folder, budget);
     // Printed once the first board's row is written.
     ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
     fs::rename(log, folder / "line.csv.1");

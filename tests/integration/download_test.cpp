@@ -5,6 +5,7 @@
 #include "link/rs_link.h"
 #include "platform/port_names.h"
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
 #include "tests/support/counting_serial_device.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/scripted_progress.h"
@@ -67,7 +68,9 @@ protected:
         SetPortPath(Port, sim.SlavePath());
         SetSerialDeviceFactory([this] { return std::make_unique<CountingSerialDevice>(opens, written); });
         SetMessagePump([this] {
-            sim.WaitHandled(written, DeviceBound);
+            // Once the case has used its time, bootsim is waited for no more: the run's own
+            // time-outs end it, and the case fails as itself.
+            sim.WaitHandled(written, std::min<std::chrono::milliseconds>(DeviceBound, budget.Left()));
             clock.Advance(1);
         });
         // As the main window leaves the link between commands.
@@ -112,6 +115,7 @@ protected:
         EXPECT_FALSE(link->DownloadActive);
     }
 
+    const CaseBudget budget;
     BootSim sim;
     VirtualClock clock;
     ScopedClock useClock{clock};

@@ -7,6 +7,7 @@
 #include "link/typed_devices.h"
 #include "platform/port_names.h"
 #include "sim/boot_sim.h"
+#include "tests/support/case_budget.h"
 #include "tests/support/counting_serial_device.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/scripted_progress.h"
@@ -102,7 +103,9 @@ protected:
         ResetPortPaths(false);
         SetPortPath(Port, sim->SlavePath());
         SetMessagePump([this] {
-            sim->WaitHandled(written, DeviceBound);
+            // Once the case has used its time, bootsim is waited for no more: the run's own
+            // time-outs end it, and the case fails as itself.
+            sim->WaitHandled(written, std::min<std::chrono::milliseconds>(DeviceBound, budget.Left()));
             clock.Advance(1);
             timeouts.insert({progress.Labels.empty() ? "" : progress.Labels.back(), link->ReplyTimeout});
         });
@@ -198,6 +201,7 @@ protected:
         EXPECT_FALSE(link->DownloadActive);
     }
 
+    const CaseBudget budget;
     std::unique_ptr<BootSim> sim = std::make_unique<BootSim>();
     VirtualClock clock;
     ScopedClock useClock{clock};

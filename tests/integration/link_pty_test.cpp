@@ -65,6 +65,8 @@ TEST_F(LinkPtyTest, IdentifyRoundTripOverAnEchoingLine)
     identity.Version = 0x0203;
     sim.SetIdentity(244, identity);
     OpenSimPort();
+    // bootsim answers in real time: room for a loaded machine, so that one request is one frame.
+    link->ReplyTimeout = 5000;
 
     link->SendCommand(244, 1);
     EXPECT_EQ(link->Reply()[1], 244); // the reply, not the echo of the request

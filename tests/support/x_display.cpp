@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -54,8 +55,10 @@ XDisplay::XDisplay()
             unusable_ = std::string(program) + " is not installed (scripts/install-deps installs it)";
             return;
         }
-    // A display number that nobody holds: its socket does not exist yet.
-    for (int n = 40 + getpid() % 200; n < 1000 && name_.empty(); n += 7) {
+    // A display number that nobody holds: its socket does not exist yet. One limit for every
+    // number tried: a server that never comes up is not waited for once per number.
+    const auto serverDeadline = Clock::now() + StartLimit;
+    for (int n = 40 + getpid() % 200; n < 1000 && name_.empty() && Clock::now() < serverDeadline; n += 7) {
         const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
             continue;
@@ -63,8 +66,7 @@ XDisplay::XDisplay()
         auto server = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
             Environment(name));
-        const auto deadline = Clock::now() + StartLimit;
-        while (!std::filesystem::exists(socket) && Clock::now() < deadline)
+        while (!std::filesystem::exists(socket) && Clock::now() < serverDeadline)
             std::this_thread::sleep_for(20ms);
         // Two tests may try one number at once: the display is ours only if our server holds its lock.
         if (!std::filesystem::exists(socket) || LockHolder(n) != server->Pid())
@@ -146,4 +148,29 @@ bool XDisplay::Keys(const std::string& title, const std::vector<std::string>& ke
         std::this_thread::sleep_for(100ms);
     }
     return Run(type).ExitCode == 0;
+}
+
+namespace {
+// The desktop count that the window manager announces on the root window; 0 while it has none.
+int Desktops(const XDisplay& display)
+{
+    const std::string output = display.Run({"xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"}).Output;
+    const size_t equals = output.find(" = ");
+    return equals == std::string::npos ? 0 : std::atoi(output.c_str() + equals + 3);
+}
+} // namespace
+
+bool XDisplay::WaitForManager(std::chrono::milliseconds limit) const
+{
+    // The manager handles the messages sent to the root window in the order they came: once it
+    // has announced a count of desktops asked for now, it has handled all that came before.
+    const auto deadline = Clock::now() + limit;
+    const int asked = Desktops(*this) + 1;
+    Run({"xdotool", "set_num_desktops", std::to_string(asked)});
+    while (Desktops(*this) != asked) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }

@@ -26,6 +26,9 @@ public:
     // Activates the window of this title and types keys into it, as xdotool names them ("Tab",
     // "space", "Return"); false when there is no such window.
     bool Keys(const std::string& title, const std::vector<std::string>& keys) const;
+    // Waits until the window manager has handled what its clients had sent it before the call;
+    // false when it has not within the limit.
+    bool WaitForManager(std::chrono::milliseconds limit) const;
 
     static constexpr int Width = 1024;
     static constexpr int Height = 768;
