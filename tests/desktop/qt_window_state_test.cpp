@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
-#include "tests/support/case_budget.h"
-#include "tests/support/missing_part.h"
+#include "tests/desktop/qt_program_fixture.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/sent_requests.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/x_display.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-// The Qt window program on an X display with a real window manager, which the offscreen tests
-// cannot show: the state stored in the settings is the state the manager gives the window.
+// What the offscreen tests cannot show: the state stored in the settings is the state the manager
+// gives the window, and the keys a technician presses reach the buttons.
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,21 +67,9 @@ ManagedWindow MainWindow(const XDisplay& display, pid_t pid)
     return window;
 }
 
-TEST(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
+TEST_F(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
 {
-    const CaseBudget budget;
-    XDisplay display;
-    if (!display.Unusable().empty())
-        SKIP_OR_FAIL_MISSING(display.Unusable());
     BootSim sim;
-    TempFolder folder;
-    const auto program = folder / "armloader";
-    std::filesystem::copy_file(ARMLOADER_QT_PROGRAM, program);
-    std::vector<std::string> environment = display.ClientEnvironment();
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    // A lock folder of its own (the program makes it private): another copy of the program on
-    // this machine does not stop this one.
-    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
 
     const struct {
         int Stored;
@@ -110,21 +95,9 @@ TEST(QtWindowUnderWindowManager, StoredStateOpensTheWindowInThatState)
 
 // The whole way a technician takes: the window, Tab to "Загрузить", Space, the download into
 // bootsim, the Information box.
-TEST(QtWindowUnderWindowManager, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
+TEST_F(QtWindowUnderWindowManager, DownloadStartedFromTheKeyboardEndsWithTheInformationBox)
 {
-    const CaseBudget budget;
-    XDisplay display;
-    if (!display.Unusable().empty())
-        SKIP_OR_FAIL_MISSING(display.Unusable());
     BootSim sim;
-    TempFolder folder;
-    const auto program = folder / "armloader";
-    std::filesystem::copy_file(ARMLOADER_QT_PROGRAM, program);
-    std::vector<std::string> environment = display.ClientEnvironment();
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    // A lock folder of its own (the program makes it private): another copy of the program on
-    // this machine does not stop this one.
-    environment.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
     std::vector<uint8_t> rom(3 * 2048);
     for (size_t i = 0; i < rom.size(); ++i)
         rom[i] = static_cast<uint8_t>(i * 13 + i / 97);
