@@ -4,7 +4,6 @@
 #include "cli/record_error.h"
 #include "cli/record_lines.h"
 
-#include <numeric>
 #include <span>
 #include <vector>
 
@@ -38,11 +37,7 @@ SparseImage ReadIntelHex(std::string_view text)
         const std::vector<uint8_t> bytes = RecordBytes(line, record.substr(1));
         if (bytes.size() < 5 || bytes.size() != 5u + bytes[0])
             throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
-        const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
-        const uint8_t expected = static_cast<uint8_t>(0x100 - sum);
-        if (bytes.back() != expected)
-            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
-                                        ", должно быть " + ByteText(expected) + ".");
+        CheckRecordSum(line, bytes, SumComplement::Twos);
         const uint8_t length = bytes[0];
         const uint32_t offset = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
         const uint8_t type = bytes[3];

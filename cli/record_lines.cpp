@@ -1,8 +1,10 @@
 #include "cli/record_lines.h"
 
+#include "cli/hex_text.h"
 #include "cli/record_error.h"
 
 #include <cstdio>
+#include <numeric>
 
 namespace {
 int DigitValue(char c)
@@ -54,4 +56,13 @@ std::vector<uint8_t> RecordBytes(std::size_t line, std::string_view digits)
         bytes.push_back(static_cast<uint8_t>(high << 4 | low));
     }
     return bytes;
+}
+
+void CheckRecordSum(std::size_t line, const std::vector<uint8_t>& bytes, SumComplement complement)
+{
+    const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
+    const uint8_t expected = static_cast<uint8_t>(complement == SumComplement::Twos ? 0x100 - sum : ~sum);
+    if (bytes.back() != expected)
+        throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) + ", должно быть " +
+                                    ByteText(expected) + ".");
 }

@@ -16,3 +16,10 @@ void ForEachRecordLine(std::string_view text, const std::function<void(std::size
 // The bytes that the digit pairs spell; RecordError naming the line for an odd count or a
 // character that is no hexadecimal digit.
 std::vector<uint8_t> RecordBytes(std::size_t line, std::string_view digits);
+
+// How a format turns the sum of a record's bytes into its checksum: Intel HEX takes the two's
+// complement, S-records the ones' complement.
+enum class SumComplement { Ones, Twos };
+
+// RecordError naming the line unless the record's last byte is the checksum of those before it.
+void CheckRecordSum(std::size_t line, const std::vector<uint8_t>& bytes, SumComplement complement);

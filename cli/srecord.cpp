@@ -1,10 +1,8 @@
 #include "cli/srecord.h"
 
-#include "cli/hex_text.h"
 #include "cli/record_error.h"
 #include "cli/record_lines.h"
 
-#include <numeric>
 #include <span>
 #include <vector>
 
@@ -28,11 +26,7 @@ SparseImage ReadSRecords(std::string_view text)
         const std::size_t width = AddressBytes[type];
         if (bytes.size() < 1 + width + 1 || bytes.size() != 1u + bytes[0])
             throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
-        const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
-        const uint8_t expected = static_cast<uint8_t>(~sum);
-        if (bytes.back() != expected)
-            throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) +
-                                        ", должно быть " + ByteText(expected) + ".");
+        CheckRecordSum(line, bytes, SumComplement::Ones);
         uint64_t address = 0;
         for (std::size_t i = 0; i < width; ++i)
             address = address << 8 | bytes[1 + i];

@@ -1,9 +1,9 @@
 // Any bytes as an Intel HEX file for --make-rom: the reader, and the image made of what it read.
 
+#include "cli/hex_text.h"
 #include "cli/intel_hex.h"
 #include "fuzz/record_fuzz_check.h"
 
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -16,11 +16,8 @@ std::string Record(uint8_t type, uint16_t offset, const std::vector<uint8_t>& da
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(static_cast<uint8_t>(0x100 - std::accumulate(bytes.begin(), bytes.end(), 0u)));
     std::string text = ":";
-    char pair[3];
-    for (const uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        text += pair;
-    }
+    for (const uint8_t b : bytes)
+        text += ByteText(b);
     return text + "\n";
 }
 

@@ -1,10 +1,10 @@
 // Any bytes as a Motorola S-record file for --make-rom: the reader, and the image made of what it
 // read.
 
+#include "cli/hex_text.h"
 #include "cli/srecord.h"
 #include "fuzz/record_fuzz_check.h"
 
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -18,11 +18,8 @@ std::string Record(char type, uint32_t address, const std::vector<uint8_t>& data
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(static_cast<uint8_t>(~std::accumulate(bytes.begin(), bytes.end(), 0u)));
     std::string text = {'S', type};
-    char pair[3];
-    for (const uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        text += pair;
-    }
+    for (const uint8_t b : bytes)
+        text += ByteText(b);
     return text + "\n";
 }
 
