@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,31 @@ const std::string HexEnd = HexRecord(1, 0, {});
 
 // The runs of an image as address and bytes, to compare with a table.
 std::map<uint32_t, Bytes> RunsOf(const SparseImage& image) { return image.Runs(); }
+
+// A broken file, the line the reader must name (0: none) and what its message must say.
+struct Refusal {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    const char* message;
+};
+
+void ExpectRefused(SparseImage (*read)(std::string_view), std::span<const Refusal> cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            read(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const RecordError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+            if (c.line) {
+                EXPECT_THAT(e.what(), HasSubstr("строка " + std::to_string(c.line) + ": "));
+            }
+        }
+    }
+}
 
 TEST(IntelHex, ReadsEveryRecordTypeAndPlacesTheData)
 {
@@ -49,12 +75,7 @@ TEST(IntelHex, ReadsEveryRecordTypeAndPlacesTheData)
 TEST(IntelHex, RefusesBrokenRecordsNamingTheLine)
 {
     const std::string data = HexRecord(0, 0, {1, 2, 3, 4});
-    const struct {
-        const char* name;
-        std::string text;
-        std::size_t line;
-        const char* message;
-    } cases[] = {
+    const Refusal cases[] = {
         {"broken checksum", data + HexRecord(0, 4, {5}, 1) + HexEnd, 2, "неверная контрольная сумма"},
         {"short line", data.substr(0, 9) + "\n" + HexEnd, 1, "длина записи не совпадает"},
         {"odd digit count", ":0100000041B\n" + HexEnd, 1, "нечётное число"},
@@ -69,19 +90,7 @@ TEST(IntelHex, RefusesBrokenRecordsNamingTheLine)
         {"record after the end", data + HexEnd + data, 3, "после записи конца файла"},
         {"no end-of-file record", data, 0, "нет записи конца файла"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            ReadIntelHex(c.text);
-            ADD_FAILURE() << "read";
-        } catch (const RecordError& e) {
-            EXPECT_EQ(e.Line(), c.line);
-            EXPECT_THAT(e.what(), HasSubstr(c.message));
-            if (c.line) {
-                EXPECT_THAT(e.what(), HasSubstr("строка " + std::to_string(c.line) + ": "));
-            }
-        }
-    }
+    ExpectRefused(ReadIntelHex, cases);
 }
 
 TEST(SRecords, ReadsEveryRecordTypeAndPlacesTheData)
@@ -110,12 +119,7 @@ TEST(SRecords, RefusesBrokenRecordsNamingTheLine)
 {
     const std::string data = SRecord(3, 0x08000000, {1, 2, 3, 4});
     const std::string end = SRecord(7, 0, {});
-    const struct {
-        const char* name;
-        std::string text;
-        std::size_t line;
-        const char* message;
-    } cases[] = {
+    const Refusal cases[] = {
         {"broken checksum", data + SRecord(3, 0x08000004, {5}, 1) + end, 2, "неверная контрольная сумма"},
         {"short line", data.substr(0, 12) + "\n" + end, 1, "длина записи не совпадает"},
         {"reserved S4", "S4030000FC\n" + end, 1, "S0-S3 или S5-S9"},
@@ -127,16 +131,7 @@ TEST(SRecords, RefusesBrokenRecordsNamingTheLine)
         {"record after the end", data + end + data, 3, "после завершающей записи"},
         {"no end record", data, 0, "нет завершающей записи"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            ReadSRecords(c.text);
-            ADD_FAILURE() << "read";
-        } catch (const RecordError& e) {
-            EXPECT_EQ(e.Line(), c.line);
-            EXPECT_THAT(e.what(), HasSubstr(c.message));
-        }
-    }
+    ExpectRefused(ReadSRecords, cases);
 }
 
 TEST(RomMaker, PadsToWholePagesOfTheVariantAndAppendsTheTrailer)
