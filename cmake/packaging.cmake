@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # .rom files open the window program (its desktop entry names this type).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader-rom.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/DEVELOPING.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # bash-completion loads a command's completion by the command's name.

@@ -240,6 +240,9 @@ TEST_F(CliUnderWine, VersionAndTheSettingsFileBesideAPortableCopy)
     const std::string settings =
         WinePrefix::WindowsPath(std::filesystem::path(prefix_.Cli()).parent_path() / "armloader.ini");
     EXPECT_NE(help.Output.find("Файл настроек: " + settings), std::string::npos) << help.Output;
+    // The ports as Windows names them, with no device path of another system as the example.
+    EXPECT_NE(help.Output.find("armloader-cli.exe --port COM3"), std::string::npos) << help.Output;
+    EXPECT_EQ(help.Output.find("/dev/"), std::string::npos) << help.Output;
 }
 
 // The zip's production station takes the port as a Windows user types it, and its log names it so.
