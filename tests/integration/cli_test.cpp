@@ -668,7 +668,7 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
         SCOPED_TRACE(i);
         ASSERT_EQ(rows[i].size(), 13u);
         EXPECT_THAT(rows[i][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"));
-        EXPECT_EQ(rows[i][1], "COM1");
+        EXPECT_EQ(rows[i][1], sim.SlavePath());  // a --device run is logged by its path
         EXPECT_EQ(rows[i][2], sim.SlavePath());
         EXPECT_EQ(rows[i][3], "244");
         EXPECT_EQ(rows[i][4], "1");
