@@ -17,7 +17,7 @@ const char* const UsageText =
     "       armloader-cli --info [--variant 244|252] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --list-ports [--json]\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
-    "  --device ПУТЬ     последовательный порт по имени его устройства (пример ниже)\n"
+    "  --device ПУТЬ     последовательный порт по имени его устройства\n"
     "  --port ПОРТ       COM-порт: номер 1..32 или COMn (COM3, com3), а путь к устройству — как --device;\n"
     "                    без --device и --port порт берётся из файла настроек armloader.ini (он назван\n"
     "                    ниже): [RS232] Port и пути портов в [Ports]\n"
