@@ -14,6 +14,7 @@
 #include <locale.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The Windows build of armloader-cli under Wine: its Win32 serial calls on a COM port of the
@@ -258,13 +259,18 @@ TEST_F(CliUnderWine, TheStationTakesComThreeAndLogsTheBoardsUnderThatName)
     const std::vector<uint8_t> rom = RomImage(1);
     const auto cli = prefix_.Start("cmd", {"/c", WinePrefix::WindowsPath(station / "station.cmd"), "COM3",
                                            WriteRom(rom), WinePrefix::WindowsPath(log)}, "");
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, 1, budget_.Left())) << cli->Wait(0s).Output;
-    // The board stays in its bootloader: the station waits for it to go, until Ctrl+C.
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdIdentify, sim.Log().Count(cmdIdentify) + 2, budget_.Left()));
-    cli->Interrupt();
-    const ChildResult run = cli->Wait(budget_.Left());
+    // The row is written as the board ends, before the station waits for the next one.
+    const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
+    const auto logged = [&log] {
+        return std::filesystem::exists(log) && ReadFileBytes(log).find(",finished,") != std::string::npos;
+    };
+    while (!logged() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    // A station runs until Ctrl+C, which cmd keeps to itself under Wine: the line is ended from
+    // outside once its row is in.
+    const ChildResult run = cli->Wait(0s);
+    prefix_.EndServer();
 
-    ASSERT_FALSE(run.TimedOut) << run.Output;
     const std::string rows = ReadFileBytes(log);
     EXPECT_NE(rows.find(",COM3,\\\\?\\COM3,244,1,0x0100,"), std::string::npos) << rows << run.Output;
     EXPECT_NE(rows.find(",finished,"), std::string::npos) << rows;
