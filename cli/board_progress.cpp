@@ -36,6 +36,13 @@ void BoardProgress::SetLabel(const std::string& text)
     terminal_->SetLabel(text);
 }
 
+void BoardProgress::DeviceAnswered()
+{
+    if (!board_.AnsweredAt)
+        board_.AnsweredAt = std::chrono::steady_clock::now();
+    terminal_->DeviceAnswered();
+}
+
 void BoardProgress::PlanPages(const PagePlan& plan)
 {
     TellIdentity();

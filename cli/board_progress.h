@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // What the station tells the progress of the board being loaded.
 struct BoardContext {
@@ -14,6 +15,8 @@ struct BoardContext {
     std::size_t ImageSize = 0;
     const DownloadReport* Report = nullptr;
     bool IdentityTold = false;
+    // When the bootloader answered: the board's write time counts from here.
+    std::optional<std::chrono::steady_clock::time_point> AnsweredAt;
 };
 
 // The tool's progress window around the terminal's: tells the events of a board as they happen
@@ -29,6 +32,7 @@ public:
     void SetProgress(int percent) override { terminal_->SetProgress(percent); }
     void ShowCancel(bool visible) override { terminal_->ShowCancel(visible); }
     bool Cancelled() const override { return terminal_->Cancelled(); }
+    void DeviceAnswered() override;
     void PlanPages(const PagePlan& plan) override;
     void PagesDone(uint32_t done) override;
 

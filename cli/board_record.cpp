@@ -18,7 +18,7 @@ std::string CsvField(std::string_view text)
 std::string CsvHeader()
 {
     return "time,port,device path,variant,device type,device version,image,image sha256,pages written,"
-           "outcome,message,seconds\r\n";
+           "outcome,message,seconds,write seconds\r\n";
 }
 
 std::string CsvRow(const BoardRecord& r)
@@ -28,6 +28,9 @@ std::string CsvRow(const BoardRecord& r)
         std::snprintf(version, sizeof version, "0x%04X", *r.DeviceVersion);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", r.Seconds);
+    char writeSeconds[32] = "";
+    if (r.WriteSeconds)
+        std::snprintf(writeSeconds, sizeof writeSeconds, "%.1f", *r.WriteSeconds);
     const std::string fields[] = {
         r.Time,
         r.Port,
@@ -41,6 +44,7 @@ std::string CsvRow(const BoardRecord& r)
         r.Outcome,
         r.Message,
         seconds,
+        writeSeconds,
     };
     std::string row;
     for (const std::string& field : fields) {

@@ -18,7 +18,8 @@ struct BoardRecord {
     uint32_t PagesWritten = 0;
     std::string Outcome;  // finished, failed, mismatch, cancelled, no-answer
     std::string Message;
-    double Seconds = 0;
+    double Seconds = 0;                  // from the start of the wait for the bootloader
+    std::optional<double> WriteSeconds;  // from its answer to the board's end
 };
 
 // The field quoted as RFC 4180 asks when it holds a comma, a quote or a line break.

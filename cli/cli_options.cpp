@@ -7,18 +7,20 @@
 #include <string_view>
 
 const char* const UsageText =
-    "Использование: armloader-cli [--device ПУТЬ | --port N] [--port-type 0|1|2] [--wait-seconds S]\n"
+    "Использование: armloader-cli [--device ПУТЬ | --port ПОРТ] [--port-type 0|1|2] [--wait-seconds S]\n"
     "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
-    "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] ФАЙЛ.rom\n"
-    "       armloader-cli --identify [--device ПУТЬ | --port N] [--variant A] [--wait-seconds S] [--json]\n"
+    "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] [--quiet] [--json] ФАЙЛ.rom\n"
+    "       armloader-cli --identify [--device ПУТЬ | --port ПОРТ] [--port-type T] [--variant A] [--clock ГЦ]\n"
+    "                     [--wait-seconds S] [--trace ФАЙЛ] [--json]\n"
     "       armloader-cli --make-rom ВХОД --out ФАЙЛ.rom --mcu-type T --fw-version V\n"
     "                     [--base-address A] [--variant 244|252]\n"
     "       armloader-cli --info [--variant 244|252] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --list-ports [--json]\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
-    "  --device ПУТЬ     последовательный порт по пути устройства, например /dev/ttyUSB0\n"
-    "  --port N          COM-порт N (1..32); без --device и --port порт берётся из файла настроек\n"
-    "                    armloader.ini (он назван ниже): [RS232] Port и пути портов в [Ports]\n"
+    "  --device ПУТЬ     последовательный порт по имени его устройства\n"
+    "  --port ПОРТ       COM-порт: номер 1..32 или COMn (COM3, com3), а путь к устройству — как --device;\n"
+    "                    без --device и --port порт берётся из файла настроек armloader.ini (он назван\n"
+    "                    ниже): [RS232] Port и пути портов в [Ports]\n"
     "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
     "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
     "  --variant A       загрузчик по его адресу:\n"
@@ -33,10 +35,12 @@ const char* const UsageText =
     "                    когда загрузчик прежней замолчал); Ctrl+C в ожидании завершает работу\n"
     "  --count N         с --repeat: закончить после N плат\n"
     "  --log ФАЙЛ.csv    дописывать строку CSV о каждой плате (время, порт, тип, версия, образ,\n"
-    "                    SHA-256, страницы, итог, сообщение, секунды)\n"
+    "                    SHA-256, страницы, итог, сообщение, секунды с начала ожидания, секунды записи)\n"
+    "  -q, --quiet       показывать только ошибки, итог каждой платы и общий итог\n"
     "  --list-ports      показать COM-порты, за которыми есть устройство, и что это за устройства\n"
     "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
-    "  --identify        дождаться загрузчика, показать его ответ (тип и версию) и ничего больше не посылать\n"
+    "  --identify        дождаться загрузчика, показать его ответ (тип и версию) и ничего больше не посылать;\n"
+    "                    с ним работают --port-type, --variant, --clock, --wait-seconds, --trace и --json\n"
     "  --make-rom ВХОД   сделать образ .rom из Intel HEX, S-record или двоичного файла (формат\n"
     "                    узнаётся по содержимому): страницы варианта, пропуски 0xFF, концевик\n"
     "  --out ФАЙЛ.rom    куда записать образ (не сам входной файл)\n"
@@ -88,6 +92,27 @@ double ParseClock(std::string_view option, std::string_view text)
     return value;
 }
 
+// A port as people type it: "3", "COM3" or "com3" from the COM-number table; a path or a URL
+// names the device itself, as --device does.
+void TakePort(std::string_view text, CliOptions& options, std::optional<std::string>& path)
+{
+    if (text.find_first_of("/\\") != std::string_view::npos || text.find("://") != std::string_view::npos) {
+        path = std::string(text);
+        return;
+    }
+    std::string_view number = text;
+    if (number.size() > 3 && (number[0] == 'C' || number[0] == 'c') && (number[1] == 'O' || number[1] == 'o') &&
+        (number[2] == 'M' || number[2] == 'm'))
+        number.remove_prefix(3);
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const bool whole = !number.empty() && error == std::errc() && end == number.data() + number.size();
+    if (!whole || value < 1 || value > MaxPortNumber)
+        throw UsageError("--port: ожидается номер порта от 1 до " + std::to_string(MaxPortNumber) +
+                         " (например 3 или COM3) или путь к устройству, получено \"" + std::string(text) + "\".");
+    options.Port = static_cast<int>(value);
+}
+
 uint8_t ParseVariant(std::string_view option, std::string_view text)
 {
     for (const uint8_t address : {244, 240, 241, 252})
@@ -101,6 +126,7 @@ uint8_t ParseVariant(std::string_view option, std::string_view text)
 CliOptions ParseCliOptions(int argc, const char* const* argv)
 {
     CliOptions options;
+    std::optional<std::string> portPath;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -154,6 +180,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Json = true;
             continue;
         }
+        if (arg == "--quiet" || arg == "-q") {
+            options.Quiet = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string_view value;
@@ -173,7 +203,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
                 throw UsageError("--device: пустой путь.");
             options.Device = std::string(value);
         } else if (name == "--port") {
-            options.Port = static_cast<int>(ParseNumber(name, value, 1, MaxPortNumber));
+            TakePort(value, options, portPath);
         } else if (name == "--port-type") {
             options.PortType = static_cast<uint8_t>(ParseNumber(name, value, 0, 2));
         } else if (name == "--wait-seconds") {
@@ -210,8 +240,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     }
     if (options.Help || options.Version)
         return options;
-    if (options.Device && options.Port)
+    if (((options.Device || portPath) && options.Port) || (options.Device && portPath))
         throw UsageError("--device и --port нельзя указывать вместе.");
+    if (portPath)
+        options.Device = portPath;
     if (options.MakeRom + options.Info + options.Identify + options.ListPorts > 1)
         throw UsageError("--make-rom, --info, --identify и --list-ports нельзя указывать вместе.");
     if (!options.MakeRom && (options.OutFile || options.McuType || options.FwVersion || options.BaseAddress))

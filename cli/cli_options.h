@@ -34,6 +34,7 @@ struct CliOptions {
     bool Info = false;      // what the image FileName holds
     bool Identify = false;  // ask the bootloader who it is, and nothing more
     bool Json = false;      // standard output carries only JSON
+    bool Quiet = false;     // only errors, each board's end line and the tally
 };
 
 // A command line that cannot be run; the message says why.

@@ -4,6 +4,8 @@
 
 // Whether standard output is a terminal, where a progress bar may redraw its line.
 bool StdoutIsTerminal();
+// Whether that terminal shows colour, turned on where it has to be.
+bool TerminalShowsColour();
 
 // Ctrl+C is counted, so that a download can end through its clean-up and the port is closed.
 // Once the count reaches the quitting count the program ends at once: normally the second Ctrl+C,

@@ -1,6 +1,8 @@
 #include "cli/console.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,12 @@ void OnInterrupt(int signal)
 }  // namespace
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool TerminalShowsColour()
+{
+    const char* term = std::getenv("TERM");
+    return term && *term && std::string_view(term) != "dumb";
+}
 
 void CatchInterrupt()
 {

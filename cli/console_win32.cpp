@@ -52,6 +52,14 @@ bool StdoutIsTerminal()
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// A console shows colour once it is asked to take escape sequences (Windows 10 and later).
+bool TerminalShowsColour()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(out, &mode) != 0 && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
 // Windows has no SIGPIPE: a write to a pipe without a reader fails and the output is dropped.

@@ -5,10 +5,12 @@
 #include "cli/hex_text.h"
 #include "cli/last_message.h"
 #include "cli/outcome_table.h"
+#include "cli/port_choice.h"
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
+#include "link/rs_link.h"
 #include "link/typed_devices.h"
 
 #include <chrono>
@@ -44,7 +46,7 @@ std::string ReadIdentity(BootloaderCommands& commands)
 int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, RunEvents& events, std::ostream& out)
 {
     DownloadReport report;
-    board = {options.Variant, 0, &report, false};
+    board = {options.Variant, 0, &report, false, std::nullopt};
     DownloadRequest request = RequestOf(options);
     request.Options.Report = &report;
     if (options.WaitSeconds)
@@ -74,6 +76,7 @@ int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, Ru
         result.Message = last.Text;
     }
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.Port = PortName(options, link.PortNumber);
     result.McuType = report.DeviceType;
     result.Version = report.DeviceVersion;
     events.Result(result);

@@ -53,6 +53,10 @@ void JsonEvents::Result(const RunResult& result)
                   {"image_sha256", nullptr}};
     if (!result.ImageSha256.empty())
         event["image_sha256"] = result.ImageSha256;
+    if (!result.Port.empty())
+        event["port"] = result.Port;
+    if (result.WriteSeconds)
+        event["write_seconds"] = *result.WriteSeconds;
     if (result.McuType)
         event["mcu_type"] = *result.McuType;
     if (result.Version)

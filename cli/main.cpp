@@ -1,5 +1,6 @@
 #include "armloader_version.h"
 #include "cli/cli_options.h"
+#include "cli/board_line.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
@@ -10,6 +11,7 @@
 #include "cli/info_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
+#include "cli/port_help.h"
 #include "cli/station.h"
 #include "cli/port_report.h"
 #include "cli/terminal_progress.h"
@@ -21,10 +23,25 @@
 #include "platform/file_names.h"
 #include "platform/port_names.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 namespace {
+
+// --quiet: errors and questions pass, information does not (each board's end line says it).
+class QuietMessages : public MessageBackend {
+public:
+    QuietMessages(MessageBackend& next, bool quiet) : next_(next), quiet_(quiet) {}
+    int Show(MessageKind kind, const std::string& text) override
+    {
+        return quiet_ && kind == MessageKind::Information ? 0 : next_.Show(kind, text);
+    }
+
+private:
+    MessageBackend& next_;
+    bool quiet_;
+};
 
 int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
 {
@@ -66,18 +83,23 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     link.PortNumber = port;
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;
-    std::cout << "COM" << port << ": " << PortDevicePath(port) << std::endl;
+    // A device named directly is shown by its own name, not by the number it borrows.
+    if (!options.Quiet)
+        std::cout << (options.Device ? "Порт: " + *options.Device : "COM" + std::to_string(port) + ": " + PortDevicePath(port))
+                  << std::endl;
 
     CatchInterrupt();
     const bool terminal = !options.Json && StdoutIsTerminal();
     BoardContext board;
-    SetProgressWindowFactory([terminal, &board, &events] {
+    SetProgressWindowFactory([terminal, quiet = options.Quiet, &board, &events] {
         return std::make_unique<BoardProgress>(
-            std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites), board, events);
+            std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites, quiet), board,
+            events);
     });
     if (options.Identify)
         return RunIdentify(link, options, board, events, std::cout);
     Station station(link, options, port, std::move(*image), log.get(), board, events);
+    station.ColourEndLines(ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour());
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     PrintLatencyNote(std::cout, link);
     if (link.Trace) {
@@ -94,6 +116,8 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
         return RunInfo(options, options.Json ? json : std::cout);
     RunEvents plain;
     JsonEvents lines(json);
+    QuietMessages quiet(CurrentMessageBackend(), options.Quiet);
+    ScopedMessageBackend quietScope(quiet);
     LastMessage last(CurrentMessageBackend());
     ScopedMessageBackend relay(last);
     const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
@@ -121,7 +145,7 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
+        std::cout << UsageText << PortHelpText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
         return ExitFinished;
     }
     if (options.Version) {

@@ -8,12 +8,17 @@ namespace {
 // clang-format off
 constexpr OutcomeRow Rows[] = {
     // outcome                     text              log word     exit code      tally
-    {DownloadOutcome::Error,     "ошибка",         "failed",    ExitFailed,    TallyColumn::Failed},
-    {DownloadOutcome::Finished,  "окончена",       "finished",  ExitFinished,  TallyColumn::Finished},
-    {DownloadOutcome::Mismatch,  "не та прошивка", "mismatch",  ExitFailed,    TallyColumn::Mismatched},
-    {DownloadOutcome::Cancelled, "прервана",       "cancelled", ExitCancelled, TallyColumn::Other},
-    {DownloadOutcome::NoAnswer,  "нет ответа",     "no-answer", ExitNoAnswer,  TallyColumn::Other},
-    {DownloadOutcome::PortLost,  "порт пропал",    "port-lost", ExitFailed,    TallyColumn::Failed},
+    {DownloadOutcome::Error,     "ошибка",         "failed",    ExitFailed,    TallyColumn::Failed,
+     "Плата не записана: проверьте её разъём и питание и загрузите её снова."},
+    {DownloadOutcome::Finished,  "окончена",       "finished",  ExitFinished,  TallyColumn::Finished, ""},
+    {DownloadOutcome::Mismatch,  "не та прошивка", "mismatch",  ExitFailed,    TallyColumn::Mismatched,
+     "Плата не записана: возьмите файл прошивки для её типа и версии (они названы выше)."},
+    {DownloadOutcome::Cancelled, "прервана",       "cancelled", ExitCancelled, TallyColumn::Other,
+     "Плата может быть записана не полностью: загрузите её снова, прежде чем отдать."},
+    {DownloadOutcome::NoAnswer,  "нет ответа",     "no-answer", ExitNoAnswer,  TallyColumn::Other,
+     "Загрузчик не ответил: проверьте порт, кабель и питание платы и включите её снова."},
+    {DownloadOutcome::PortLost,  "порт пропал",    "port-lost", ExitFailed,    TallyColumn::Failed,
+     "Плата может быть записана не полностью: подключите адаптер снова и загрузите её заново."},
 };
 // clang-format on
 } // namespace

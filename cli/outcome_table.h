@@ -12,6 +12,7 @@ struct OutcomeRow {
     const char* LogWord;  // in the log's outcome column, for a spreadsheet's filter: "finished"
     int ExitCode;
     TallyColumn Column;
+    const char* NextStep;  // what the technician does next; empty when nothing is to be done
 };
 
 // The row of the outcome; an outcome without one counts as a failure.

@@ -39,6 +39,16 @@ int PreparePort(const CliOptions& options)
     return ini.ReadInteger("RS232", "Port", 0);
 }
 
+std::string PortName(const CliOptions& options, int port)
+{
+    return options.Device ? *options.Device : "COM" + std::to_string(port);
+}
+
+std::string PortTitle(const CliOptions& options, int port)
+{
+    return options.Device ? *options.Device : "COM" + std::to_string(port) + " (" + PortDevicePath(port) + ")";
+}
+
 bool PortUsable(TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {

@@ -13,7 +13,9 @@ struct RunResult {
     int ExitCode = 0;
     std::string Message;
     uint32_t Pages = 0;
-    double Seconds = 0;
+    double Seconds = 0;                  // from the start of the wait for the bootloader
+    std::optional<double> WriteSeconds;  // from its answer to the end
+    std::string Port;                    // "COM5", or the path or URL given; empty before a port
     std::string ImageSha256;  // empty where no image was read
     std::optional<uint16_t> McuType;
     std::optional<uint16_t> Version;

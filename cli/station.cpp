@@ -1,5 +1,6 @@
 #include "cli/station.h"
 
+#include "cli/board_line.h"
 #include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
@@ -9,6 +10,7 @@
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
+#include "cli/port_choice.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -45,7 +47,7 @@ std::optional<FileStamp> StampOf(const std::string& fileName)
 }
 
 // "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
-std::string BoardLine(uint32_t ordinal, const BoardResult& result)
+std::string PlainBoardLine(uint32_t ordinal, const BoardResult& result)
 {
     std::string line = "Плата " + std::to_string(ordinal) + ": ";
     if (result.Report.DeviceType)
@@ -55,6 +57,14 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result)
     char rest[64];
     std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
     return line + OutcomeRowOf(result.Outcome).Text + rest;
+}
+
+// The same, marked, with what to do next.
+std::string BoardLine(uint32_t ordinal, const BoardResult& result, bool colour)
+{
+    // A run stopped before any bootloader answered touched no board: there is nothing to redo.
+    const bool untouched = result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered;
+    return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), colour, !untouched);
 }
 
 struct Tally : RunTally {
@@ -96,12 +106,15 @@ BoardResult Station::Load()
     request.Options.Report = &result.Report;
     if (options_.WaitSeconds)
         request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
-    board_ = {options_.Variant, image_->Size(), &result.Report, false};
+    board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt};
     const auto start = std::chrono::steady_clock::now();
     result.Outcome = RunDownload(link_, request);
     if (result.Outcome == DownloadOutcome::NoAnswer)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
-    result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    result.Seconds = std::chrono::duration<double>(end - start).count();
+    if (board_.AnsweredAt)
+        result.WriteSeconds = std::chrono::duration<double>(end - *board_.AnsweredAt).count();
     result.Message = last.Text;
     // The window says only that they differ; here the numbers follow, to pick the right file.
     const auto details = result.Outcome == DownloadOutcome::Mismatch
@@ -121,7 +134,7 @@ bool Station::Record(const BoardResult& result)
         return true;
     BoardRecord record;
     record.Time = LocalTimeIso8601(std::chrono::system_clock::now());
-    record.Port = "COM" + std::to_string(port_);
+    record.Port = PortName(options_, port_);
     record.DevicePath = PortDevicePath(port_);
     record.Variant = options_.Variant;
     record.DeviceType = result.Report.DeviceType;
@@ -132,6 +145,7 @@ bool Station::Record(const BoardResult& result)
     record.Outcome = OutcomeRowOf(result.Outcome).LogWord;
     record.Message = result.Message;
     record.Seconds = result.Seconds;
+    record.WriteSeconds = result.WriteSeconds;
     try {
         log_->Append(CsvHeader(), CsvRow(record));
         return true;
@@ -149,6 +163,8 @@ void Station::TellResult(const BoardResult& result)
     told.Message = result.Message;
     told.Pages = result.Report.PagesWritten;
     told.Seconds = result.Seconds;
+    told.WriteSeconds = result.WriteSeconds;
+    told.Port = PortName(options_, port_);
     told.ImageSha256 = imageSha256_;
     told.McuType = result.Report.DeviceType;
     told.Version = result.Report.DeviceVersion;
@@ -158,6 +174,7 @@ void Station::TellResult(const BoardResult& result)
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    std::cout << BoardLine(1, result, colour_) << std::endl;
     ShowTraceFailure(link_);
     TellResult(result);
     if (!Record(result))
@@ -168,7 +185,8 @@ int Station::RunOnce()
 bool Station::WaitForNextBoard()
 {
     const DownloadRequest request = RequestOf(options_);
-    std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
+    if (!options_.Quiet)
+        std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
     link_.SetActive(true);
     if (const auto rate = BootloaderRate(request))
         link_.SetBaudRate(*rate);
@@ -182,8 +200,8 @@ bool Station::WaitForAdapter()
 {
     link_.SetActive(true);
     if (!link_.PortOpen) {
-        std::cout << "Порт COM" << port_ << " (" << PortDevicePath(port_)
-                  << ") недоступен: жду, когда адаптер вернётся (Ctrl+C — закончить)." << std::endl;
+        std::cout << "Порт " << PortTitle(options_, port_)
+                  << " недоступен: жду, когда адаптер вернётся (Ctrl+C — закончить)." << std::endl;
         while (!link_.PortOpen) {
             for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
                 if (Interrupts() > 0)
@@ -192,7 +210,7 @@ bool Station::WaitForAdapter()
             }
             link_.SetActive(true);
         }
-        std::cout << "Порт COM" << port_ << " снова на месте." << std::endl;
+        std::cout << "Порт " << PortName(options_, port_) << " снова на месте." << std::endl;
     }
     link_.SetActive(false);
     return true;
@@ -251,7 +269,7 @@ int Station::RunLine()
         if (!loaded)
             continue;
         tally.Count(result);
-        std::cout << BoardLine(tally.Boards, result) << std::endl;
+        std::cout << BoardLine(tally.Boards, result, colour_) << std::endl;
         ShowTraceFailure(link_);
         TellResult(result);
         if (!Record(result)) {

@@ -26,7 +26,8 @@ struct BoardResult {
     DownloadOutcome Outcome = DownloadOutcome::Error;
     DownloadReport Report;
     std::string Message;
-    double Seconds = 0;
+    double Seconds = 0;  // from the start of the wait for the bootloader
+    std::optional<double> WriteSeconds;  // from its answer; none when it never answered
 };
 
 // A flashing station: the link on its port, the image checked once, and the log when there is one.
@@ -37,6 +38,8 @@ public:
     // Each board's progress and events are told through board and events.
     Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
             BoardContext& board, RunEvents& events);
+
+    void ColourEndLines(bool colour) { colour_ = colour; }
 
     int RunOnce();  // the exit code of the one board's outcome
     int RunLine();  // 0 when every board handled finished, else 1; 130 when one was abandoned
@@ -61,4 +64,5 @@ private:
     AppendFile* log_;
     BoardContext& board_;
     RunEvents& events_;
+    bool colour_ = false;
 };

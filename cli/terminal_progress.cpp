@@ -19,8 +19,8 @@ const char* const WritingAbandonedMessage =
     "Запись прервана: устройство записано не полностью. Загрузите прошивку снова.";
 
 TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
-                                   std::function<void(bool)> guardPages)
-    : out_(out), terminal_(terminal), interrupts_(std::move(interrupts)), guardPages_(std::move(guardPages)),
+                                   std::function<void(bool)> guardPages, bool quiet)
+    : out_(out), terminal_(terminal), quiet_(quiet), interrupts_(std::move(interrupts)), guardPages_(std::move(guardPages)),
       relay_(*this, CurrentMessageBackend()), relayScope_(relay_)
 {
 }
@@ -78,6 +78,8 @@ void TerminalProgress::SetLabel(const std::string& text)
 
 void TerminalProgress::Note(const std::string& text)
 {
+    if (quiet_)
+        return;
     EndLine();
     out_ << text << std::endl;
     // On a terminal the bar starts again under the text; elsewhere the percentage stands as printed.
@@ -108,6 +110,8 @@ void TerminalProgress::PlanPages(const PagePlan& plan)
     plan_ = plan;
     pagesDone_ = 0;
     pagesStart_ = std::chrono::steady_clock::now();
+    if (quiet_)
+        return;
     out_ << PlanLine(plan) << std::endl;
     Draw(true);
 }
@@ -116,7 +120,7 @@ void TerminalProgress::PagesDone(uint32_t done)
 {
     pagesDone_ = done;
     Draw(true);
-    if (done == plan_.Pages) {
+    if (done == plan_.Pages && !quiet_) {
         EndLine();
         out_ << SummaryLine(plan_, done, Elapsed()) << std::endl;
     }
@@ -129,7 +133,7 @@ double TerminalProgress::Elapsed() const
 
 void TerminalProgress::Draw(bool force) const
 {
-    if (!gaugeVisible_ || (percent_ == shown_ && !force))
+    if (quiet_ || !gaugeVisible_ || (percent_ == shown_ && !force))
         return;
     const bool changed = percent_ != shown_;
     shown_ = percent_;

@@ -19,8 +19,9 @@
 // rule is in force.
 class TerminalProgress : public ProgressWindow {
 public:
+    // quiet: no stages, plan, bar or summary; the Ctrl+C answers stay.
     TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
-                     std::function<void(bool)> guardPages);
+                     std::function<void(bool)> guardPages, bool quiet = false);
     ~TerminalProgress() override;
 
     void SetLabel(const std::string& text) override;
@@ -56,6 +57,7 @@ private:
 
     std::ostream& out_;
     bool terminal_;
+    bool quiet_;
     std::function<int()> interrupts_;
     std::function<void(bool)> guardPages_;
     bool gaugeVisible_ = false;

@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # .rom files open the window program (its desktop entry names this type).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader-rom.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/DEVELOPING.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # bash-completion loads a command's completion by the command's name.
@@ -47,36 +47,18 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
 add_custom_target(armloader_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Man pages made from each program's --help at build time, under its installed name; the settings
-# line of armloader-cli names where the installed program keeps them. The version is the
-# project's (bootsim's --version sets the simulated device's).
-find_program(ARMLOADER_HELP2MAN help2man)
-if(ARMLOADER_HELP2MAN)
-  set(armloader_man_dir ${PROJECT_BINARY_DIR}/man)
-  set(armloader_man_pages "")
-  foreach(entry "armloader|armloader|firmware loader window for ARM devices on a serial line"
-                "armloader-cli|armloader-cli|firmware loader for scripts and production lines"
-                "bootsim|${armloader_installed_bootsim}|simulated bootloader for trying armloader without hardware")
-    string(REPLACE "|" ";" entry "${entry}")
-    list(GET entry 0 target)
-    list(GET entry 1 installed)
-    list(GET entry 2 summary)
-    if(NOT TARGET ${target})
-      continue()
-    endif()
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/man-page-help.in ${armloader_man_dir}/${installed}.in @ONLY)
-    file(GENERATE OUTPUT ${armloader_man_dir}/${installed} INPUT ${armloader_man_dir}/${installed}.in
-         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    add_custom_command(OUTPUT ${armloader_man_dir}/${installed}.1.gz
-      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${ARMLOADER_HELP2MAN} --locale=C.UTF-8 --no-info --version-string=${PROJECT_VERSION} --name=${summary} --output=${armloader_man_dir}/${installed}.1
-              ${armloader_man_dir}/${installed}
-      COMMAND gzip -9nf ${armloader_man_dir}/${installed}.1
-      DEPENDS ${target} VERBATIM)
-    list(APPEND armloader_man_pages ${armloader_man_dir}/${installed}.1.gz)
-  endforeach()
-  add_custom_target(armloader_man_pages ALL DEPENDS ${armloader_man_pages})
-  install(FILES ${armloader_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+# Man pages, written as such in packaging/man/ under the installed names, gzipped as Debian wants.
+set(armloader_man_dir ${PROJECT_BINARY_DIR}/man)
+set(armloader_man_pages "")
+foreach(page armloader armloader-cli ${armloader_installed_bootsim})
+  add_custom_command(OUTPUT ${armloader_man_dir}/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${armloader_man_dir}
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${armloader_man_dir}/${page}.1.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+  list(APPEND armloader_man_pages ${armloader_man_dir}/${page}.1.gz)
+endforeach()
+add_custom_target(armloader_man_pages ALL DEPENDS ${armloader_man_pages})
+install(FILES ${armloader_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME armloader)

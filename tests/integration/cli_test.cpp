@@ -666,9 +666,9 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     const char* outcomes[] = {"finished", "failed", "finished"};
     for (size_t i = 1; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(rows[i].size(), 12u);
+        ASSERT_EQ(rows[i].size(), 13u);
         EXPECT_THAT(rows[i][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"));
-        EXPECT_EQ(rows[i][1], "COM1");
+        EXPECT_EQ(rows[i][1], sim.SlavePath());  // a --device run is logged by its path
         EXPECT_EQ(rows[i][2], sim.SlavePath());
         EXPECT_EQ(rows[i][3], "244");
         EXPECT_EQ(rows[i][4], "1");
@@ -678,6 +678,122 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
         EXPECT_EQ(rows[i][9], outcomes[i - 1]);
     }
     EXPECT_EQ(rows[2][10], "Низкое питание устройства(1).");
+}
+
+// The last of the JSON Lines a run printed: its result.
+nlohmann::json LastJsonLine(const std::string& out)
+{
+    const auto end = out.find_last_not_of('\n');
+    const auto start = out.rfind('\n', end);
+    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1));
+}
+
+// A port as people type it: a number or COMn in any case from the table, a path as --device.
+// The result names the port the way it came.
+TEST_F(CliTest, ThePortIsTakenAsPeopleTypeItAndNamedAsItCame)
+{
+    const fs::path program = ProgramInFolder();
+    WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\n");
+    struct Case {
+        std::string Port;
+        int ExitCode;
+        std::string Named;  // the result's port
+    };
+    const Case cases[] = {
+        {"5", 0, "COM5"},     {"COM5", 0, "COM5"}, {"com5", 0, "COM5"}, {sim.SlavePath(), 0, sim.SlavePath()},
+        {"COM", 2, ""},       {"COM33", 2, ""},    {"0", 2, ""},        {"ttyUSB0", 2, ""},
+        {"COM5x", 2, ""},     {"", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Port);
+        const CliResult r = Run({"--identify", "--port", c.Port, "--wait-seconds", "5", "--json"}, program);
+        ASSERT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        if (c.ExitCode != 0) {
+            EXPECT_THAT(r.Err, HasSubstr("armloader-cli --help"));
+            continue;
+        }
+        EXPECT_EQ(LastJsonLine(r.Out)["port"], c.Named);
+    }
+    // A path given to --port is --device: the two together are one port too many.
+    EXPECT_EQ(Run({"--device", sim.SlavePath(), "--port", sim.SlavePath(), "x.rom"}).ExitCode, 2);
+}
+
+// The log tells the wait for the board apart from its write: a bootloader that answers late
+// lengthens "seconds" only.
+TEST_F(CliTest, TheLogNamesADevicePortByItsPathAndTimesTheWriteFromTheAnswer)
+{
+    const std::string log = (folder / "line.csv").string();
+    constexpr int unanswered = 6;  // each costs at least the 100 ms reply time-out
+    sim.IgnoreIdentify(unanswered);
+
+    const CliResult r = Run({"--port", sim.SlavePath(), "--log", log, "--json", WriteImage(MakeImage(2048))});
+
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), 13u);
+    EXPECT_EQ(rows[0][1], "port");
+    EXPECT_EQ(rows[0][12], "write seconds");
+    EXPECT_EQ(rows[1][1], sim.SlavePath());
+    EXPECT_EQ(rows[1][2], sim.SlavePath());
+    const double seconds = std::stod(rows[1][11]);
+    const double write = std::stod(rows[1][12]);
+    EXPECT_GT(write, 0.0);
+    EXPECT_GE(seconds - write, unanswered * 0.1 - 0.1);
+    const auto result = LastJsonLine(r.Out);
+    EXPECT_EQ(result["event"], "result");
+    EXPECT_EQ(result["port"], sim.SlavePath());
+    EXPECT_LT(result["write_seconds"].get<double>(), result["seconds"].get<double>());
+}
+
+// The end line of a board in colour on a terminal only, and never under NO_COLOR; a failure says
+// what to do next wherever the output goes.
+TEST_F(CliTest, TheEndLineIsColouredOnATerminalUnlessNoColorAndAFailureSaysWhatNext)
+{
+    const std::string wrongType = WriteImage(MakeImage(2048, 2));
+    const struct {
+        bool Terminal;
+        std::string NoColor;  // empty: not set
+        bool Colour;
+    } cases[] = {{true, "", true}, {true, "1", false}, {false, "", false}, {false, "1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Terminal) + " NO_COLOR=" + c.NoColor);
+        PtyPair screen;
+        const int slave = open(screen.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        std::vector<std::string> args = {"-u", "NO_COLOR", "TERM=xterm"};
+        if (!c.NoColor.empty())
+            args = {"TERM=xterm", "NO_COLOR=" + c.NoColor};
+        for (const std::string& a : {std::string(ARMLOADER_CLI), std::string("--device"), sim.SlavePath(), wrongType})
+            args.push_back(a);
+        CliResult r = CliProcess("/usr/bin/env", args, folder, budget, c.Terminal ? slave : -1).Wait();
+        close(slave);
+        if (c.Terminal) {
+            char buffer[8192];
+            fcntl(screen.Master(), F_SETFL, O_NONBLOCK);
+            for (ssize_t n; (n = read(screen.Master(), buffer, sizeof buffer)) > 0;)
+                r.Out.append(buffer, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr("не та прошивка"));
+        EXPECT_THAT(r.Out, HasSubstr("возьмите файл прошивки для её типа и версии"));
+        EXPECT_EQ(r.Out.find("\x1b[1;31mПлата 1:") != std::string::npos, c.Colour) << r.Out;
+        EXPECT_EQ(r.Out.find('\x1b') != std::string::npos, c.Colour) << r.Out;
+    }
+}
+
+// --quiet: the end line of the board, and errors; no stages, no bar, no information.
+TEST_F(CliTest, QuietKeepsOnlyErrorsAndTheEndLine)
+{
+    const CliResult r = Run({"--device", sim.SlavePath(), "--quiet", WriteImage(MakeImage(2048))});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, ::testing::MatchesRegex("Плата 1: тип 1, версия 0x0100, окончена, 1 стр., [0-9.]+ с.\n"));
+    EXPECT_EQ(r.Err, "");
+
+    const CliResult wrong = Run({"--device", sim.SlavePath(), "-q", WriteImage(MakeImage(2048, 2))});
+    EXPECT_EQ(wrong.ExitCode, 1);
+    EXPECT_THAT(wrong.Err, HasSubstr("Устройство: тип 1, версия 0x0100; файл: тип 2"));
+    EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 стр."));
 }
 
 TEST_F(CliTest, ABoardThatStaysInItsBootloaderIsNotLoadedTwice)
@@ -716,7 +832,7 @@ TEST_F(CliTest, StationsOnOnePcShareOneLogAndEveryRowStaysWhole)
     EXPECT_EQ(rows[0][0], "time");
     std::map<std::string, int> perPort;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 12u) << i;
+        ASSERT_EQ(rows[i].size(), 13u) << i;
         EXPECT_EQ(rows[i][9], "finished");
         ++perPort[rows[i][2]];
     }
@@ -1067,7 +1183,7 @@ TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
     EXPECT_EQ(result["version"], 256);
     EXPECT_TRUE(result["seconds"].is_number());
     // The text for people, on standard error.
-    EXPECT_THAT(r.Err, HasSubstr("COM1: " + sim.SlavePath()));
+    EXPECT_THAT(r.Err, HasSubstr("Порт: " + sim.SlavePath()));
     EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
 
     const Bytes other = MakeImage(2048, 2);
@@ -1193,7 +1309,7 @@ TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
     EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr(NoLinkMessage)));
     const auto rows = CsvRows(ReadFileBytes(log));
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(rows[1].size(), 12u);
+    ASSERT_EQ(rows[1].size(), 13u);
     EXPECT_EQ(rows[1][9], "port-lost");
 }
 

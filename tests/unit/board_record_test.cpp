@@ -35,12 +35,14 @@ TEST(BoardRecord, ARowHasEveryColumnOfTheHeaderEvenWhenFieldsAreEmpty)
     record.Seconds = 12.5;
 
     EXPECT_EQ(CsvRow(record), "2026-12-16T09:30:05+03:00,COM5,/dev/ttyUSB4,241,,,\"/fw/a,b.rom\",ab,0,failed,"
-                              "\"Ответ \"\"нет\"\"\",12.5\r\n");
+                              "\"Ответ \"\"нет\"\"\",12.5,\r\n");
     record.DeviceType = 1;
     record.DeviceVersion = 0x0100;
+    record.WriteSeconds = 0.34;
     EXPECT_NE(CsvRow(record).find(",241,1,0x0100,"), std::string::npos);
+    EXPECT_TRUE(CsvRow(record).ends_with(",12.5,0.3\r\n")) << CsvRow(record);
     EXPECT_EQ(CsvHeader(), "time,port,device path,variant,device type,device version,image,image sha256,"
-                           "pages written,outcome,message,seconds\r\n");
+                           "pages written,outcome,message,seconds,write seconds\r\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <locale.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The Windows build of armloader-cli under Wine: its Win32 serial calls on a COM port of the
@@ -70,7 +71,7 @@ TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
     const struct {
         std::vector<std::string> Port;
         std::string Shown;
-    } cases[] = {{{"--port", "12"}, "COM12: \\\\?\\COM12"}, {{"--device", "COM12"}, "COM1: COM12"}};
+    } cases[] = {{{"--port", "12"}, "COM12: \\\\?\\COM12"}, {{"--device", "COM12"}, "Порт: COM12"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Shown);
         std::vector<std::string> args = c.Port;
@@ -240,6 +241,40 @@ TEST_F(CliUnderWine, VersionAndTheSettingsFileBesideAPortableCopy)
     const std::string settings =
         WinePrefix::WindowsPath(std::filesystem::path(prefix_.Cli()).parent_path() / "armloader.ini");
     EXPECT_NE(help.Output.find("Файл настроек: " + settings), std::string::npos) << help.Output;
+    // The ports as Windows names them, with no device path of another system as the example.
+    EXPECT_NE(help.Output.find("armloader-cli.exe --port COM3"), std::string::npos) << help.Output;
+    EXPECT_EQ(help.Output.find("/dev/"), std::string::npos) << help.Output;
+}
+
+// The zip's production station takes the port as a Windows user types it, and its log names it so.
+TEST_F(CliUnderWine, TheStationTakesComThreeAndLogsTheBoardsUnderThatName)
+{
+    BootSim sim;
+    const auto port = prefix_.MapPort(3, sim.SlavePath());
+    const std::filesystem::path station = folder_ / "station";
+    std::filesystem::create_directory(station);
+    std::filesystem::copy_file(prefix_.Cli(), station / "armloader-cli.exe");
+    std::filesystem::copy_file(ARMLOADER_STATION_CMD, station / "station.cmd");
+    const auto log = folder_ / "boards.csv";
+    const std::vector<uint8_t> rom = RomImage(1);
+    const auto cli = prefix_.Start("cmd", {"/c", WinePrefix::WindowsPath(station / "station.cmd"), "COM3",
+                                           WriteRom(rom), WinePrefix::WindowsPath(log)}, "");
+    // The row is written as the board ends, before the station waits for the next one.
+    const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
+    const auto logged = [&log] {
+        return std::filesystem::exists(log) && ReadFileBytes(log).find(",finished,") != std::string::npos;
+    };
+    while (!logged() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    // A station runs until Ctrl+C, which cmd keeps to itself under Wine: the line is ended from
+    // outside once its row is in.
+    const ChildResult run = cli->Wait(0s);
+    prefix_.EndServer();
+
+    const std::string rows = ReadFileBytes(log);
+    EXPECT_NE(rows.find(",COM3,\\\\?\\COM3,244,1,0x0100,"), std::string::npos) << rows << run.Output;
+    EXPECT_NE(rows.find(",finished,"), std::string::npos) << rows;
+    EXPECT_TRUE(sim.ReadFlash(BaseAddress, rom.size()) == rom);
 }
 
 // Ctrl+C reaches a Windows console program as a control event: the wait ends through the

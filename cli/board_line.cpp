@@ -1,0 +1,24 @@
+#include "cli/board_line.h"
+
+namespace {
+const char* ColourOf(TallyColumn column)
+{
+    switch (column) {
+    case TallyColumn::Finished: return "\x1b[1;32m";
+    case TallyColumn::Other: return "\x1b[1;33m";
+    case TallyColumn::Failed:
+    case TallyColumn::Mismatched: break;
+    }
+    return "\x1b[1;31m";
+}
+}  // namespace
+
+bool ColourWanted(bool terminal, const char* noColor) { return terminal && (!noColor || !*noColor); }
+
+std::string MarkedEndLine(const std::string& line, const OutcomeRow& outcome, bool colour, bool nextStep)
+{
+    std::string marked = colour ? ColourOf(outcome.Column) + line + "\x1b[0m" : line;
+    if (nextStep && *outcome.NextStep)
+        marked += "\n" + std::string(outcome.NextStep);
+    return marked;
+}
