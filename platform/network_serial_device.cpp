@@ -153,6 +153,7 @@ public:
         const std::optional<LineSettings> before = asked_;
         asked_ = line;
         std::vector<uint8_t> out;
+        out.swap(pending_);
         const bool rate = !before || before->BaudRate != line.BaudRate;
         if (rate) {
             Request(out, ComPortCommand::SetBaudRate, line.BaudRate);
@@ -197,11 +198,13 @@ public:
     {
         if (!IsOpen() || gone_)
             return -1;
-        out_.clear();
+        out_.swap(pending_);
+        pending_.clear();
+        const size_t commands = out_.size();
         if (telnet_)
             AppendTelnetData(out_, data, count);
         else
-            out_.assign(data, data + count);
+            out_.insert(out_.end(), data, data + count);
         const uint32_t rate = line_ ? line_->BaudRate : 0;
         const long sent = link_->Send(out_.data(), out_.size(), WriteLimitMs(out_.size(), rate) + roundTripMs_);
         if (sent < 0) {
@@ -210,9 +213,11 @@ public:
         }
         if (static_cast<size_t>(sent) == out_.size())
             return static_cast<long>(count);
+        if (static_cast<size_t>(sent) <= commands)
+            return 0;
         // A stalled connection: the data bytes whose whole form went out.
         size_t whole = 0;
-        for (size_t at = 0; whole < count; ++whole) {
+        for (size_t at = commands; whole < count; ++whole) {
             at += data[whole] == IAC && telnet_ ? 2 : 1;
             if (at > static_cast<size_t>(sent))
                 break;
@@ -224,6 +229,7 @@ public:
     {
         if (!IsOpen())
             return -1;
+        SendPending();
         if (dataRead_ == data_.size())
             Pump();
         const size_t n = std::min(max, data_.size() - dataRead_);
@@ -243,6 +249,7 @@ public:
     {
         if (!IsOpen())
             return false;
+        SendPending();
         const uint32_t start = TickMs();
         for (;;) {
             if (dataRead_ < data_.size() || gone_)
@@ -260,6 +267,7 @@ private:
     void ResetSession()
     {
         decoder_ = TelnetDecoder();
+        pending_.clear();
         local_.fill(OptionState::Off);
         remote_.fill(OptionState::Off);
         data_.clear();
@@ -466,22 +474,27 @@ private:
         Trace("rfc2217 asked: " + ComPortText(command, value));
     }
 
-    // Modem lines and purges are never traced: the request frames show where they happen.
+    // Modem lines and purges are never traced: the request frames show where they happen. They
+    // wait to go out in one piece with the next bytes or before the next wait, since every small
+    // piece may cost the server's side a delayed acknowledgement.
     void Control(uint8_t value)
     {
-        if (!IsOpen() || !ComPortAgreed())
-            return;
-        std::vector<uint8_t> out;
-        AppendTelnetSubnegotiation(out, ComPortOption, ComPortRequest(ComPortCommand::SetControl, value));
-        SendCommands(out);
+        if (IsOpen() && ComPortAgreed())
+            AppendTelnetSubnegotiation(pending_, ComPortOption, ComPortRequest(ComPortCommand::SetControl, value));
     }
 
     void Purge(uint8_t value)
     {
-        if (!IsOpen() || !ComPortAgreed())
+        if (IsOpen() && ComPortAgreed())
+            AppendTelnetSubnegotiation(pending_, ComPortOption, ComPortRequest(ComPortCommand::PurgeData, value));
+    }
+
+    void SendPending()
+    {
+        if (pending_.empty())
             return;
         std::vector<uint8_t> out;
-        AppendTelnetSubnegotiation(out, ComPortOption, ComPortRequest(ComPortCommand::PurgeData, value));
+        out.swap(pending_);
         SendCommands(out);
     }
 
@@ -505,6 +518,7 @@ private:
     std::vector<uint8_t> data_;              // data bytes not read yet, from dataRead_
     size_t dataRead_ = 0;
     std::vector<uint8_t> out_;
+    std::vector<uint8_t> pending_;  // control and purge requests not sent yet
     bool gone_ = false;
     std::optional<LineSettings> asked_;  // what the server was asked, since the connection opened
     std::optional<LineSettings> line_;   // what the port runs, as far as known

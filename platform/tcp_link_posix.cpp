@@ -36,6 +36,15 @@ short PollUntil(int fd, short events, Steady::time_point deadline)
     }
 }
 
+// A server that sends an echo and then the reply holds the reply back until the echo is
+// acknowledged, unless it turned that off; a delayed acknowledgement would cost 40 ms an exchange.
+// The system leaves this mode on its own, so it is asked for again after every read.
+void AcknowledgeAtOnce(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 // A non-blocking connect to one address, given up at the deadline.
 int ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& failure)
 {
@@ -64,6 +73,7 @@ int ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& fail
     // Frames are short and each waits for its reply: none may wait for a fuller segment.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    AcknowledgeAtOnce(fd);
     return fd;
 }
 
@@ -139,8 +149,10 @@ public:
             return -1;
         for (;;) {
             const ssize_t n = recv(fd_, data, max, 0);
-            if (n > 0)
+            if (n > 0) {
+                AcknowledgeAtOnce(fd_);
                 return static_cast<long>(n);
+            }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
