@@ -28,7 +28,7 @@ std::string PortProblemReason(const PortProblem& problem)
     case PortProblemKind::Held:
         // A network server that turns a second client away says so in its own words.
         if (!problem.SystemText.empty())
-            return "порт занят: сервер ответил «" + PrintableText(problem.SystemText) + "».";
+            return "сервер закрыл соединение: «" + PrintableText(problem.SystemText) + "».";
         if (problem.Holder.Pid == 0)
             return "порт занят другой программой.";
         return "порт занят другой программой: " + HolderText(problem.Holder) + ".";
