@@ -1,7 +1,9 @@
 // A download over rfc2217:// against ser2net on loopback, beside the same download on the local
 // pseudo-terminal, both against bootsim paced as a line at 115200 baud: the 240 bootloader at the
 // clock that gives it 115200. Prints each run's time and, last, the median ratio.
-// Usage: network_port_bench [RUNS] [PAGES]; ser2net must be installed.
+// Usage: network_port_bench [RUNS] [PAGES] [socket]; with "socket" the download goes over
+// socket:// instead, which shows what the server's hop costs without the Telnet layer. ser2net
+// must be installed.
 
 #include "sim/boot_sim.h"
 
@@ -93,24 +95,25 @@ int main(int argc, char** argv)
         const char trailer[7] = {1, 0, 1, 0, 0, 0, 0};
         out.write(trailer, sizeof trailer);
     }
+    const bool raw = argc > 3 && std::string(argv[3]) == "socket";
     const int port = 40000 + getpid() % 20000;
     const std::string config = (folder / "ser2net.yaml").string();
-    std::ofstream(config) << "connection: &bench\n  accepter: telnet(rfc2217),tcp,127.0.0.1," << port
+    std::ofstream(config) << "connection: &bench\n  accepter: " << (raw ? "tcp" : "telnet(rfc2217),tcp") << ",127.0.0.1," << port
                           << "\n  connector: serialdev," << sim.SlavePath() << ",115200n81,local\n";
     const pid_t server = Spawn({"/usr/sbin/ser2net", "-n", "-u", "-c", config}, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+    const std::string url = (raw ? "socket://127.0.0.1:" : "rfc2217://127.0.0.1:") + std::to_string(port);
 
     std::vector<double> local, network;
     for (int i = 0; i < runs; ++i) {
         local.push_back(Download(sim.SlavePath(), image));
         network.push_back(Download(url, image));
-        std::printf("run %d: pty %.3f s, rfc2217 %.3f s\n", i + 1, local.back(), network.back());
+        std::printf("run %d: pty %.3f s, %s %.3f s\n", i + 1, local.back(), url.c_str(), network.back());
     }
     kill(server, SIGTERM);
     WaitFor(server);
     fs::remove_all(folder);
-    std::printf("pages=%zu pty_median_s=%.3f rfc2217_median_s=%.3f ratio=%.4f\n", pages, Median(local),
+    std::printf("pages=%zu pty_median_s=%.3f network_median_s=%.3f ratio=%.4f\n", pages, Median(local),
                 Median(network), Median(network) / Median(local));
     return 0;
 }
