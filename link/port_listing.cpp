@@ -44,6 +44,13 @@ std::string PortDescriptionText(const PortInfo& info)
 {
     if (!info.Present)
         return "устройства нет";
+    if (info.NetworkName) {
+        if (!info.Network)
+            return PortProblemReason({PortProblemKind::BadAddress});
+        const std::string server = PrintableText(NetworkAddressText(*info.Network));
+        return info.Network->Kind == NetworkPortKind::Rfc2217 ? "сетевой порт RFC 2217, сервер " + server
+                                                              : "сетевой порт без настройки линии, сервер " + server;
+    }
     std::string text;
     if (info.Usb) {
         std::string names = info.Manufacturer;

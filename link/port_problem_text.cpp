@@ -26,6 +26,9 @@ std::string PortProblemReason(const PortProblem& problem)
                ": добавьте пользователя в эту группу (sudo usermod -a -G " + problem.Group +
                " ИМЯ) и войдите в систему заново.";
     case PortProblemKind::Held:
+        // A network server that turns a second client away says so in its own words.
+        if (!problem.SystemText.empty())
+            return "сервер закрыл соединение: «" + PrintableText(problem.SystemText) + "».";
         if (problem.Holder.Pid == 0)
             return "порт занят другой программой.";
         return "порт занят другой программой: " + HolderText(problem.Holder) + ".";
@@ -33,6 +36,11 @@ std::string PortProblemReason(const PortProblem& problem)
         return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
                "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа " +
                HolderText(problem.Holder) + " его закроет.";
+    case PortProblemKind::BadAddress:
+        return "адрес не разобран: нужен rfc2217://УЗЕЛ:ПОРТ или socket://УЗЕЛ:ПОРТ (адрес IPv6 — в квадратных "
+               "скобках).";
+    case PortProblemKind::Unreachable:
+        return "сервер не принял соединение: " + PrintableText(problem.SystemText) + ".";
     case PortProblemKind::Failed: return "порт не открывается: " + problem.SystemText + ".";
     }
     return {};
@@ -45,4 +53,37 @@ std::string PortProblemText(int portNumber, const PortProblem& problem)
     if (path.empty())
         return port + ": номер не назначен ни одному устройству.";
     return port + " (" + path + "): " + PortProblemReason(problem);
+}
+
+namespace {
+std::string SettingText(PortNote::Setting setting, uint32_t value)
+{
+    constexpr const char* parities[] = {"?", "нет", "нечёт", "чёт", "маркер", "пробел"};
+    constexpr const char* stops[] = {"?", "1", "2", "1,5"};
+    switch (setting) {
+    case PortNote::Setting::DataSize: return "бит данных " + std::to_string(value);
+    case PortNote::Setting::Parity: return std::string("чётность ") + parities[value < 6 ? value : 0];
+    case PortNote::Setting::StopBits: return std::string("стоповых битов ") + stops[value < 4 ? value : 0];
+    }
+    return {};
+}
+} // namespace
+
+std::string PortNoteText(const std::string& url, const PortNote& note)
+{
+    const std::string port = PrintableText(url);
+    switch (note.What) {
+    case PortNote::Kind::Trace: break;
+    case PortNote::Kind::SettingsOfServer:
+        return "Сетевой порт " + port +
+               " передаёт байты как есть: скорость и формат байта задаёт сервер, программа их не меняет.";
+    case PortNote::Kind::ComPortRefused:
+        return "Сервер " + port +
+               " не дал управлять портом (RFC 2217): скорость и формат байта остаются те, что заданы на сервере; "
+               "загрузка продолжается.";
+    case PortNote::Kind::SettingKept:
+        return "Сервер " + port + " не установил " + SettingText(note.Which, note.Asked) + ": порт работает с " +
+               SettingText(note.Which, note.Answered) + "; загрузка продолжается.";
+    }
+    return {};
 }

@@ -113,11 +113,13 @@ void TZr_RS_Base::OpenPort(int32_t n)
     // A failed open stays silent here: the download that needs the port tells why.
     if (!device_->Open(PortNumber)) {
         OpenProblem = device_->LastProblem();
+        TellPortNotes();
         TraceEvent("open " + PortProblemText(PortNumber, OpenProblem));
         return;
     }
     OpenProblem = {};
     TraceEvent("open COM" + std::to_string(PortNumber) + " (" + PortDevicePath(PortNumber) + ")");
+    TellPortNotes();
     PortHandle = device_->Handle();
     SetBaudRate(BaudRate);
     SetByteSize(ByteSize);
@@ -143,6 +145,17 @@ template <typename Change> void TZr_RS_Base::ApplyLine(Change change)
         return;
     change(line);
     device_->SetLine(line);
+    TellPortNotes();
+}
+
+void TZr_RS_Base::TellPortNotes()
+{
+    for (const PortNote& note : device_->TakeNotes()) {
+        if (note.What == PortNote::Kind::Trace)
+            TraceEvent(note.Text);
+        else
+            ShowInfo(PortNoteText(PortDevicePath(PortNumber), note));
+    }
 }
 
 void TZr_RS_Base::SetBaudRate(uint32_t v)
@@ -188,6 +201,7 @@ void TZr_RS_Base::TraceEvent(const std::string& text)
 void TZr_RS_Base::ClosePort()
 {
     if (PortHandle != InvalidHandle) {
+        TellPortNotes();
         device_->Close();
         TraceEvent("close");
     }

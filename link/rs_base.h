@@ -72,6 +72,8 @@ private:
     // Reads the line settings, lets change() alter one member, writes them back.
     template <typename Change>
     void ApplyLine(Change change);
+    // The port's notes: into the trace, or once to the user.
+    void TellPortNotes();
 
     std::unique_ptr<SerialDevice> device_;
     bool scanned_ = false;

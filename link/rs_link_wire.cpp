@@ -149,11 +149,14 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
 {
     BytePoller port(*this);
     uint8_t* reply = Reply();
-    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength), NoLinkMessage);
+    // A network port adds its round trip to every wait.
+    const uint32_t added = Device().AddedReplyMs();
+    const uint32_t byteTimeout = ByteTimeout + added;
+    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength) + added, NoLinkMessage);
     received = 1;
     int length = reply[0];
     if (LongLength) {
-        AwaitByte(port, reply[1], ByteTimeout, ByteDelayMessage);
+        AwaitByte(port, reply[1], byteTimeout, ByteDelayMessage);
         length += 256 * reply[1];
         received = 2;
     }
@@ -162,7 +165,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
     if (length > ReplyAreaSize)
         throw LinkError(ReplyTooLongMessage);
     for (; received < length; ++received)
-        AwaitByte(port, reply[received], ByteTimeout, ByteDelayMessage);
+        AwaitByte(port, reply[received], byteTimeout, ByteDelayMessage);
     if (!readingEcho_) {
         // What the reply took beyond its own bytes on the line: the device's work and the
         // adapter's hold-back.

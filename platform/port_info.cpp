@@ -11,3 +11,21 @@ SystemPortRoots& Roots()
 void SetSystemPortRoots(const SystemPortRoots& roots) { Roots() = roots; }
 
 const SystemPortRoots& CurrentSystemPortRoots() { return Roots(); }
+
+std::optional<PortInfo> NetworkPortInfo(const std::string& path)
+{
+    if (!IsNetworkPortName(path))
+        return std::nullopt;
+    PortInfo info;
+    info.Present = true;
+    info.NetworkName = true;
+    info.Network = ParseNetworkPortName(path);
+    return info;
+}
+
+std::optional<PortProblem> NetworkPortProblem(const std::string& path)
+{
+    if (!IsNetworkPortName(path))
+        return std::nullopt;
+    return ParseNetworkPortName(path) ? PortProblem{} : PortProblem{PortProblemKind::BadAddress};
+}

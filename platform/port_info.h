@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/port_problem.h"
+#include "platform/port_url.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +25,13 @@ struct PortInfo {
     std::optional<int> LatencyTimerMs;     // a USB adapter's latency timer, where it has one
     std::string LatencyTimerFile;          // where it is set
     bool SettingsInDeviceManager = false;  // Windows: a port's timings are set in its properties
+    bool NetworkName = false;                // a URL: a port on a network serial server, never probed
+    std::optional<NetworkPortAddress> Network;  // its address, when the URL parses
 };
+
+// What a port's URL tells, and whether it can be tried; nothing for any other name.
+std::optional<PortInfo> NetworkPortInfo(const std::string& path);
+std::optional<PortProblem> NetworkPortProblem(const std::string& path);
 
 PortInfo DescribePort(const std::string& path);
 

@@ -123,6 +123,8 @@ std::vector<std::string> StableNamesOf(const struct stat& device)
 
 PortInfo DescribePort(const std::string& path)
 {
+    if (auto network = NetworkPortInfo(path))
+        return *network;
     PortInfo info;
     struct stat st {};
     if (!CharDevice(path, st))
@@ -155,6 +157,8 @@ PortInfo DescribePort(const std::string& path)
 
 PortProblem ProblemBeforeOpen(const std::string& path)
 {
+    if (auto network = NetworkPortProblem(path))
+        return *network;
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0)
         return {errno == EACCES ? PortProblemKind::PermissionDenied : PortProblemKind::NoDevice};

@@ -54,6 +54,8 @@ void ReadUsbIds(const std::string& hardwareId, PortInfo& info)
 
 PortInfo DescribePort(const std::string& path)
 {
+    if (auto network = NetworkPortInfo(path))
+        return *network;
     PortInfo info;
     info.SettingsInDeviceManager = true;
     const std::string name = PortName(path);
@@ -83,5 +85,7 @@ PortInfo DescribePort(const std::string& path)
 // Windows tells nothing more without opening the port: the open says what is wrong.
 PortProblem ProblemBeforeOpen(const std::string& path)
 {
+    if (auto network = NetworkPortProblem(path))
+        return *network;
     return path.empty() ? PortProblem{PortProblemKind::NoDevice} : PortProblem{};
 }

@@ -11,8 +11,10 @@ enum class PortProblemKind {
     NoHardware,        // a serial device node with no port behind it (an empty UART slot)
     Console,           // the system console: never opened
     PermissionDenied,  // the user may not open the device node
-    Held,              // another program holds the port
+    Held,              // another program holds the port; a network server's own words in SystemText
     ExclusiveFlagLeft, // a pseudo-terminal that nobody holds, shut by a flag that an ended run left
+    BadAddress,        // a network port's URL that does not parse
+    Unreachable,       // a network server that refuses the connection or does not answer; SystemText says how
     Failed,            // anything else; SystemText says what
 };
 
@@ -32,5 +34,5 @@ struct PortProblem {
     PortProblemKind Kind = PortProblemKind::None;
     std::string Group;       // PermissionDenied: the group that owns the device node
     PortHolder Holder;       // Held; ExclusiveFlagLeft: the program that made the pseudo-terminal
-    std::string SystemText;  // Failed: the system's own words
+    std::string SystemText;  // Failed, Unreachable: the system's own words
 };

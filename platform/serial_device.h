@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The codes of the classic line-settings record, which the settings file and the systems' own
 // records keep as numbers.
@@ -20,6 +21,23 @@ struct LineSettings {
     uint8_t ByteSize = 8;
     uint8_t Parity = 0;
     uint8_t StopBits = 0;
+};
+
+// What a port has to tell beside its bytes: a line for the trace, or, once each, a setting that a
+// network serial server keeps as it is.
+struct PortNote {
+    enum class Kind {
+        Trace,             // Text: the line
+        SettingsOfServer,  // a raw network port: rate and format are the server's
+        ComPortRefused,    // the server does not let its port be set
+        SettingKept,       // the server answered another value than the one asked (Setting, Asked, Answered)
+    };
+    enum class Setting { DataSize, Parity, StopBits };
+    Kind What = Kind::Trace;
+    std::string Text;
+    Setting Which = Setting::DataSize;
+    uint32_t Asked = 0;
+    uint32_t Answered = 0;
 };
 
 // One serial port, reached through the operating system. Every call is safe on a closed device:
@@ -59,10 +77,18 @@ public:
     // Whether the port took the request for low latency at the last Open; nothing for a port
     // without that setting.
     virtual std::optional<bool> LowLatency() const { return std::nullopt; }
+    // Time the port adds to the way of every reply (a network's round trip, measured at the last
+    // Open), to be added to each reply time-out.
+    virtual uint32_t AddedReplyMs() const { return 0; }
+    // What the port has to tell since the last call.
+    virtual std::vector<PortNote> TakeNotes() { return {}; }
 };
 
-// The operating system's backend. Tests replace the factory with a scripted device.
+// The system's backends. Tests replace the factory with a scripted device.
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
 std::unique_ptr<SerialDevice> CreateSerialDevice();
-void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the system's backend
+void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the system's backends
+// A port whose backend follows the name of the port it opens: a URL reaches a network serial
+// server, any other name a local device.
 std::unique_ptr<SerialDevice> CreateSystemSerialDevice();
+std::unique_ptr<SerialDevice> CreateLocalSerialDevice();  // per operating system

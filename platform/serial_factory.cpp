@@ -1,4 +1,8 @@
+#include "platform/network_serial_device.h"
+#include "platform/port_names.h"
+#include "platform/port_url.h"
 #include "platform/serial_device.h"
+#include "platform/tcp_link.h"
 
 #include <utility>
 
@@ -10,6 +14,45 @@ SerialDeviceFactory& Factory()
     return factory;
 }
 
+// A port kind is the backend that the port's name picks; the backend changes only when the next
+// port to probe or open is of another kind.
+class PortKindDevice : public SerialDevice {
+public:
+    bool Probe(int portNumber) override { return For(portNumber).Probe(portNumber); }
+    bool Open(int portNumber) override { return For(portNumber).Open(portNumber); }
+    void Close() override { device_->Close(); }
+    bool IsOpen() const override { return device_->IsOpen(); }
+    intptr_t Handle() const override { return device_->Handle(); }
+    bool GetLine(LineSettings& line) override { return device_->GetLine(line); }
+    bool SetLine(const LineSettings& line) override { return device_->SetLine(line); }
+    void SetDTR(bool on) override { device_->SetDTR(on); }
+    void SetRTS(bool on) override { device_->SetRTS(on); }
+    void PurgeInput() override { device_->PurgeInput(); }
+    void PurgeOutput() override { device_->PurgeOutput(); }
+    long Write(const uint8_t* data, size_t count) override { return device_->Write(data, count); }
+    long Read(uint8_t* data, size_t max) override { return device_->Read(data, max); }
+    bool WaitReadable(uint32_t ms) override { return device_->WaitReadable(ms); }
+    PortProblem LastProblem() const override { return device_->LastProblem(); }
+    std::optional<bool> LowLatency() const override { return device_->LowLatency(); }
+    uint32_t AddedReplyMs() const override { return device_->AddedReplyMs(); }
+    std::vector<PortNote> TakeNotes() override { return device_->TakeNotes(); }
+
+private:
+    SerialDevice& For(int portNumber)
+    {
+        const bool network = IsNetworkPortName(PortDevicePath(portNumber));
+        if (network != network_) {
+            device_->Close();
+            device_ = network ? CreateNetworkSerialDevice(CreateTcpLink()) : CreateLocalSerialDevice();
+            network_ = network;
+        }
+        return *device_;
+    }
+
+    bool network_ = false;
+    std::unique_ptr<SerialDevice> device_ = CreateLocalSerialDevice();
+};
+
 } // namespace
 
 std::unique_ptr<SerialDevice> CreateSerialDevice()
@@ -20,3 +63,5 @@ std::unique_ptr<SerialDevice> CreateSerialDevice()
 }
 
 void SetSerialDeviceFactory(SerialDeviceFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<SerialDevice> CreateSystemSerialDevice() { return std::make_unique<PortKindDevice>(); }

@@ -392,4 +392,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<SerialDevice> CreateSystemSerialDevice() { return std::make_unique<TermiosSerialDevice>(); }
+std::unique_ptr<SerialDevice> CreateLocalSerialDevice() { return std::make_unique<TermiosSerialDevice>(); }

@@ -1,5 +1,7 @@
 #include "sim/boot_sim.h"
 
+#include "platform/serial_rate_posix.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -215,6 +217,14 @@ SimFlash BootSim::FlashCopy() const
 {
     std::lock_guard lock(mutex_);
     return machine_.Flash();
+}
+
+// The master's mode calls reach the slave's settings, which the host sets.
+uint32_t BootSim::LineRate() const
+{
+    std::lock_guard lock(mutex_);
+    uint32_t rate = 0;
+    return pty_.IsOpen() && GetPortRate(pty_.Master(), rate) ? rate : 0;
 }
 
 void BootSim::CloseMaster()

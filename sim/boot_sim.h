@@ -25,6 +25,8 @@ public:
     BootSim& operator=(const BootSim&) = delete;
 
     const std::string& SlavePath() const { return pty_.SlavePath(); }
+    // The rate the host's end of the line was last set to, as the line itself has it; 0 once closed.
+    uint32_t LineRate() const;
     SimFrameLog& Log() { return log_; }
     const SimFrameLog& Log() const { return log_; }
 

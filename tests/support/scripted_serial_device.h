@@ -43,6 +43,8 @@ public:
     // byte's landing: for runs that time no exact time-out and would otherwise spend a turn per
     // millisecond of one.
     uint32_t IdleStep = 0;
+    // What the port adds to every reply time-out, as a network port adds its round trip.
+    uint32_t AddedReplyMs = 0;
     // The rate a port keeps when asked for one; the default takes every rate.
     std::function<uint32_t(uint32_t asked, uint32_t current)> RatePolicy;
 
@@ -96,6 +98,7 @@ public:
     long Write(const uint8_t* data, size_t count) override;
     long Read(uint8_t* data, size_t max) override;
     bool WaitReadable(uint32_t ms) override;
+    uint32_t AddedReplyMs() const override { return line_.AddedReplyMs; }
 
 private:
     bool Usable() const { return port_ != 0 && !line_.Vanished; }

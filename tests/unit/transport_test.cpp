@@ -62,11 +62,12 @@ struct AllowanceCase {
     uint32_t BaudRate;
     int Payload;
     uint32_t Allowance;
+    uint32_t AddedMs = 0;  // the port's own addition: a network's round trip
 };
 
 void PrintTo(const AllowanceCase& c, std::ostream* os)
 {
-    *os << c.BaudRate << " baud, " << c.Payload << " payload bytes";
+    *os << c.BaudRate << " baud, " << c.Payload << " payload bytes, " << c.AddedMs << " ms added";
 }
 
 class FirstByteAllowanceTest : public TransportTest, public ::testing::WithParamInterface<AllowanceCase> {};
@@ -74,6 +75,7 @@ class FirstByteAllowanceTest : public TransportTest, public ::testing::WithParam
 TEST_P(FirstByteAllowanceTest, AByteReadAtTheFirstPollPastTheAllowanceIsTaken)
 {
     const AllowanceCase c = GetParam();
+    line.AddedReplyMs = c.AddedMs;
     link->SetBaudRate(c.BaudRate);
     link->ReplyTimeout = 100;
     BuildRequest(c.Payload);
@@ -89,13 +91,16 @@ TEST_P(FirstByteAllowanceTest, AByteReadAtTheFirstPollPastTheAllowanceIsTaken)
     EXPECT_EQ(clock.Now - start, c.Allowance + 1);
 }
 
-// 9600 / rate x (frame length - 1) ms on top of ReplyTimeout, halves to even (2.5 -> 2).
+// 9600 / rate x (frame length - 1) ms on top of ReplyTimeout, halves to even (2.5 -> 2), and
+// what the port adds.
 INSTANTIATE_TEST_SUITE_P(Rates, FirstByteAllowanceTest,
                          ::testing::Values(AllowanceCase{19200, 0, 102}, AllowanceCase{19200, 33, 119},
-                                           AllowanceCase{115200, 0, 100}),
+                                           AllowanceCase{115200, 0, 100}, AllowanceCase{115200, 0, 150, 50},
+                                           AllowanceCase{19200, 33, 131, 12}),
                          [](const auto& info) {
                              return std::to_string(info.param.BaudRate) + "baud_" +
-                                    std::to_string(info.param.Payload) + "bytes";
+                                    std::to_string(info.param.Payload) + "bytes_" +
+                                    std::to_string(info.param.AddedMs) + "added";
                          });
 
 TEST_F(TransportTest, ALengthBelowTheLayoutsMinimumFailsWithoutReadingFurther)

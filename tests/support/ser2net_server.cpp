@@ -1,0 +1,84 @@
+#include "tests/support/ser2net_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+const char* const Program = "/usr/sbin/ser2net";
+
+sockaddr_in Loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+uint16_t FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+int ConnectLoopback(uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(port);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+bool Ser2netServer::Installed() { return access(Program, X_OK) == 0; }
+
+Ser2netServer::Ser2netServer(const TempFolder& folder, const std::string& ptyPath, std::chrono::milliseconds limit)
+    : telnetPort_(FreeLoopbackPort()), rawPort_(FreeLoopbackPort())
+{
+    const std::string device = "serialdev," + ptyPath + ",115200n81,local";
+    WriteFileBytes(folder / "ser2net.yaml", "connection: &telnet\n"
+                                            "  accepter: telnet(rfc2217),tcp,127.0.0.1," +
+                                                std::to_string(telnetPort_) + "\n  connector: " + device +
+                                                "\nconnection: &raw\n  accepter: tcp,127.0.0.1," +
+                                                std::to_string(rawPort_) + "\n  connector: " + device + "\n");
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{Program, "-n", "-u", "-c", (folder / "ser2net.yaml").string(), "-P",
+                                 (folder / "ser2net.pid").string()},
+        std::vector<std::string>{});
+    // Ready once it answers on both ports; a probe only opens and closes, as a client that leaves.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const uint16_t port : {telnetPort_, rawPort_}) {
+        int fd;
+        while ((fd = ConnectLoopback(port)) < 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(fd);
+    }
+    running_ = true;
+}
+
+void Ser2netServer::Kill()
+{
+    kill(process_->Pid(), SIGKILL);
+    process_->Wait(std::chrono::seconds(5));
+    running_ = false;
+}
