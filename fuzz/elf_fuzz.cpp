@@ -19,6 +19,6 @@ std::string Write(const SparseImage& image)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CheckRecordReader(std::string_view(reinterpret_cast<const char*>(data), size), ReadElf, Write, 1);
+    CheckRecordReader(std::string_view(reinterpret_cast<const char*>(data), size), ReadElf, Write, 0);
     return 0;
 }

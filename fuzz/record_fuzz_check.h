@@ -14,7 +14,9 @@
 // What a reader of a compiler's output promises for any input: RecordError, or data in separate
 // runs within the 32-bit addresses that, written out again, read back the same; and an image made
 // of it that holds every byte at its place, 0xFF elsewhere, and the trailer. Each data byte takes
-// at least inputPerByte bytes of the input (two hex digits in the text formats).
+// at least inputPerByte bytes of the input (two hex digits in the text formats); 0 where parts of
+// the input may be loaded more than once (ELF segments sharing file bytes), which only the largest
+// image bounds.
 inline void CheckRecordReader(std::string_view text, const std::function<SparseImage(std::string_view)>& read,
                               const std::function<std::string(const SparseImage&)>& write,
                               std::size_t inputPerByte = 2)
@@ -37,7 +39,8 @@ inline void CheckRecordReader(std::string_view text, const std::function<SparseI
         first = false;
     }
     FuzzCheck(bytes == image.DataBytes(), "the byte count differs from the runs");
-    FuzzCheck(bytes <= text.size() / inputPerByte, "more data than the input spells");
+    FuzzCheck(inputPerByte ? bytes <= text.size() / inputPerByte : bytes <= MaxRomBody,
+              "more data than the input spells");
     FuzzCheck(read(write(image)).Runs() == image.Runs(), "the data written out reads back otherwise");
 
     MadeRom rom;

@@ -2,6 +2,7 @@
 
 #include "common/hex_text.h"
 #include "image/record_error.h"
+#include "image/rom_maker.h"
 
 #include <algorithm>
 #include <span>
@@ -72,6 +73,9 @@ SparseImage ReadElf(std::string_view bytes)
 
     std::vector<Segment> segments;
     std::vector<std::span<const uint8_t>> contents;
+    // Segments may load the same file bytes at several addresses: their sum is bounded here, before
+    // anything is copied, by what an image may hold.
+    uint64_t loaded = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const uint64_t at = tableOffset + uint64_t{i} * entrySize;
         const uint32_t fileSize = Word(bytes, at + 16);
@@ -87,6 +91,10 @@ SparseImage ReadElf(std::string_view bytes)
         for (const Segment& other : segments)
             if (segment.Address < other.End && other.Address < segment.End)
                 Refuse(RangeText(other) + " и " + RangeText(segment) + " перекрываются.");
+        loaded += fileSize;
+        if (loaded > MaxRomBody)
+            Refuse("загружаемых байт больше " + std::to_string(MaxRomBody >> 20) +
+                   " МиБ: такой образ не делается.");
         segments.push_back(segment);
         contents.emplace_back(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, fileSize);
     }

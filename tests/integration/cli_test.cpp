@@ -988,7 +988,7 @@ TEST_F(CliTest, ACompilersOutputOrProgramPastTheLastPageIsNeverLoaded)
     // An image made for 244: 5008 bytes of code in three 2048-byte pages, then the trailer.
     Bytes made(3 * 2048, 0xFF);
     for (size_t i = 0; i < 5008; ++i)
-        made[i] = static_cast<uint8_t>(i * 31 + 5);
+        made[i] = static_cast<uint8_t>(i % 255);  // never 0xFF: every byte of code counts
     const Bytes trailer = RomTrailer(1, 0x0100, BaseAddress);
     made.insert(made.end(), trailer.begin(), trailer.end());
     const std::string code = "0123456789ABCDEF";

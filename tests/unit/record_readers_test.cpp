@@ -180,6 +180,12 @@ TEST(Elf, RefusesWhatItCannotPlace)
         {"past the 32-bit addresses", beyond, 0, "выходит за 32-битные адреса"},
         {"no loadable bytes", ElfFile({{0x20000000, 0x20000000, {}, 0x100}}), 0, "нет загружаемых байт"},
         {"no segments at all", ElfFile({}), 0, "нет загружаемых байт"},
+        {"one file byte loaded past 16 MiB of addresses", [] {
+             std::vector<ElfSegment> segments;
+             for (uint32_t k = 0; k < 17; ++k)
+                 segments.push_back({k << 20, k << 20, Bytes(1 << 20, 1)});
+             return ElfFile(segments);
+         }(), 0, "больше 16 МиБ"},
     };
     ExpectRefused(ReadElf, cases);
 }
