@@ -2,15 +2,17 @@
 
 #include "cli/image_info.h"
 #include "link/bootloader_commands.h"
+#include "link/unwritten_tail.h"
 
 #include <utility>
 
 bool ReportHoldsIdentity(uint8_t variant, const DownloadReport& report)
 {
-    if (variant == Bootloader241.Address)
-        return report.DeviceHead.has_value();
-    if (variant == Bootloader240.Address)
-        return report.DeviceType.has_value();
+    switch (FindBootloader(variant)->Identity) {
+    case IdentityReply::DeviceHead: return report.DeviceHead.has_value();
+    case IdentityReply::TypeCode: return report.DeviceType.has_value();
+    case IdentityReply::TypeVersion: break;
+    }
     return report.DeviceType && report.DeviceVersion;
 }
 
@@ -46,7 +48,7 @@ void BoardProgress::DeviceAnswered()
 void BoardProgress::PlanPages(const PagePlan& plan)
 {
     TellIdentity();
-    const bool trailer = board_.Variant == Bootloader244.Address || board_.Variant == Bootloader252.Address;
+    const bool trailer = FindBootloader(board_.Variant)->ReadsTrailer;
     if (const std::size_t unwritten = UnwrittenBytes(board_.ImageSize, plan.PageSize, trailer)) {
         const std::string warning = UnwrittenWarning(unwritten, plan.PageSize);
         terminal_->Note(warning);

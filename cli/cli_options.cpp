@@ -1,10 +1,12 @@
 #include "cli/cli_options.h"
 
+#include "link/bootloader_commands.h"
 #include "platform/port_names.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 const char* const UsageText =
     "Использование: armloader-cli [--device ПУТЬ | --port ПОРТ] [--port-type 0|1|2] [--wait-seconds S]\n"
@@ -12,6 +14,8 @@ const char* const UsageText =
     "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] [--quiet] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --identify [--device ПУТЬ | --port ПОРТ] [--port-type T] [--variant A] [--clock ГЦ]\n"
     "                     [--wait-seconds S] [--trace ФАЙЛ] [--json]\n"
+    "       armloader-cli --check [--device ПУТЬ | --port ПОРТ] [--port-type T] [--variant A] [--clock ГЦ]\n"
+    "                     [--type КОД --check-type] [--wait-seconds S] [--trace ФАЙЛ] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --make-rom ВХОД --out ФАЙЛ.rom --mcu-type T --fw-version V\n"
     "                     [--base-address A] [--variant 244|252]\n"
     "       armloader-cli --info [--variant 244|252] [--json] ФАЙЛ.rom\n"
@@ -41,7 +45,10 @@ const char* const UsageText =
     "  --trace ФАЙЛ      записать в ФАЙЛ (- : в поток ошибок) каждый кадр обмена со временем в мс\n"
     "  --identify        дождаться загрузчика, показать его ответ (тип и версию) и ничего больше не посылать;\n"
     "                    с ним работают --port-type, --variant, --clock, --wait-seconds, --trace и --json\n"
-    "  --make-rom ВХОД   сделать образ .rom из Intel HEX, S-record или двоичного файла (формат\n"
+    "  --check           дождаться загрузчика и сверить устройство с образом (тип, версия, код типа,\n"
+    "                    размер, страницы), ничего не стирая и не записывая: 0 — загрузка была бы\n"
+    "                    принята, 1 — нет, 3 — загрузчик не ответил\n"
+    "  --make-rom ВХОД   сделать образ .rom из Intel HEX, S-record, ELF (32 бита) или двоичного файла (формат\n"
     "                    узнаётся по содержимому): страницы варианта, пропуски 0xFF, концевик\n"
     "  --out ФАЙЛ.rom    куда записать образ (не сам входной файл)\n"
     "  --mcu-type T      тип МК в концевике, 0..255; --fw-version V версия, 0..0xFFFF\n"
@@ -51,9 +58,11 @@ const char* const UsageText =
     "  --json            в стандартный вывод только JSON (сообщения для человека — в поток ошибок)\n"
     "  -h, --help        эта справка\n"
     "  --version         версия программы\n"
-    "Коды выхода: 0 загрузка окончена (загрузчик ответил, образ сделан), 1 ошибка или несовпадение типа\n"
-    "или версии, 2 неверный вызов или негодный входной файл --make-rom, 3 загрузчик не ответил за\n"
-    "--wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
+    "Протокол загрузчика не читает память обратно: 244 и 252 подтверждают запись каждой страницы,\n"
+    "240 и 241 не подтверждают ничего. Файлы Intel HEX, S-record и ELF загружаются только через --make-rom.\n"
+    "Коды выхода: 0 загрузка окончена (загрузчик ответил, --check: образ подходит, образ сделан), 1 ошибка\n"
+    "или несовпадение типа или версии, 2 неверный вызов или негодный входной файл --make-rom, 3 загрузчик\n"
+    "не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
     "С --repeat: 0, если окончены все платы, иначе 1.\n";
 
 namespace {
@@ -113,13 +122,30 @@ void TakePort(std::string_view text, CliOptions& options, std::optional<std::str
     options.Port = static_cast<int>(value);
 }
 
+// "244, 240, 241 или 252": the addresses of the table's rows that pass, in its order.
+std::string AddressList(bool (*takes)(const BootloaderVariant&))
+{
+    std::vector<std::string> addresses;
+    for (const BootloaderVariant& variant : Bootloaders)
+        if (takes(variant))
+            addresses.push_back(std::to_string(variant.Address));
+    std::string list;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == addresses.size() ? " или " : ", ") + addresses[i];
+    return list;
+}
+
+bool Any(const BootloaderVariant&) { return true; }
+bool ReadsTrailer(const BootloaderVariant& variant) { return variant.ReadsTrailer; }
+bool RateFromClock(const BootloaderVariant& variant) { return variant.BaudRate == 0; }
+
 uint8_t ParseVariant(std::string_view option, std::string_view text)
 {
-    for (const uint8_t address : {244, 240, 241, 252})
-        if (text == std::to_string(address))
-            return address;
-    throw UsageError(std::string(option) + ": ожидается 244, 240, 241 или 252, получено \"" +
-                     std::string(text) + "\".");
+    for (const BootloaderVariant& variant : Bootloaders)
+        if (text == std::to_string(variant.Address))
+            return variant.Address;
+    throw UsageError(std::string(option) + ": ожидается " + AddressList(Any) + ", получено \"" + std::string(text) +
+                     "\".");
 }
 }  // namespace
 
@@ -174,6 +200,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         }
         if (arg == "--identify") {
             options.Identify = true;
+            continue;
+        }
+        if (arg == "--check") {
+            options.Check = true;
             continue;
         }
         if (arg == "--json") {
@@ -244,12 +274,14 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError("--device и --port нельзя указывать вместе.");
     if (portPath)
         options.Device = portPath;
-    if (options.MakeRom + options.Info + options.Identify + options.ListPorts > 1)
-        throw UsageError("--make-rom, --info, --identify и --list-ports нельзя указывать вместе.");
+    if (options.MakeRom + options.Info + options.Identify + options.Check + options.ListPorts > 1)
+        throw UsageError("--make-rom, --info, --identify, --check и --list-ports нельзя указывать вместе.");
     if (!options.MakeRom && (options.OutFile || options.McuType || options.FwVersion || options.BaseAddress))
         throw UsageError("--out, --mcu-type, --fw-version и --base-address относятся только к --make-rom.");
-    if ((options.MakeRom || options.Info) && options.Variant != 244 && options.Variant != 252)
-        throw UsageError("--make-rom и --info: образ с концевиком бывает только у --variant 244 и 252.");
+    const BootloaderVariant& variant = *FindBootloader(options.Variant);
+    if ((options.MakeRom || options.Info) && !variant.ReadsTrailer)
+        throw UsageError("--make-rom и --info: образ с концевиком бывает только у --variant " +
+                         AddressList(ReadsTrailer) + ".");
     if (options.Json && options.MakeRom)
         throw UsageError("--json не относится к --make-rom.");
     if (options.MakeRom || options.Info) {
@@ -276,11 +308,14 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             throw UsageError("--identify не работает с --repeat, --count и --log.");
     } else if (options.FileName.empty()) {
         throw UsageError("Не указан файл прошивки.");
+    } else if (options.Check && (options.Repeat || options.Count || options.LogFile)) {
+        throw UsageError("--check ничего не записывает: --repeat, --count и --log с ним не работают.");
     }
-    if (options.Variant != 240 && (options.ClockHz || options.TypeCode || options.CheckType))
-        throw UsageError("--clock, --type и --check-type относятся только к --variant 240.");
-    if (options.Variant == 240 && !options.ClockHz)
-        throw UsageError("--variant 240: не указана частота МК (--clock).");
+    if (!RateFromClock(variant) && (options.ClockHz || options.TypeCode || options.CheckType))
+        throw UsageError("--clock, --type и --check-type относятся только к --variant " + AddressList(RateFromClock) +
+                         ".");
+    if (RateFromClock(variant) && !options.ClockHz)
+        throw UsageError("--variant " + std::to_string(variant.Address) + ": не указана частота МК (--clock).");
     if (options.CheckType != options.TypeCode.has_value())
         throw UsageError("--type и --check-type указываются вместе.");
     if (options.Count && !options.Repeat)

@@ -33,6 +33,7 @@ struct CliOptions {
     std::optional<uint32_t> BaseAddress;
     bool Info = false;      // what the image FileName holds
     bool Identify = false;  // ask the bootloader who it is, and nothing more
+    bool Check = false;     // would the device take the image FileName? Nothing is written
     bool Json = false;      // standard output carries only JSON
     bool Quiet = false;     // only errors, each board's end line and the tally
 };

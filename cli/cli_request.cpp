@@ -8,5 +8,7 @@ DownloadRequest RequestOf(const CliOptions& options)
     request.ClockHz = options.ClockHz.value_or(0);
     request.CheckType = options.CheckType;
     request.ExpectedType = options.TypeCode.value_or(0);
+    request.Options.RefusesProgramPastPages = true;
+    request.Options.TellsDetails = true;
     return request;
 }

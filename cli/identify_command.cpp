@@ -1,26 +1,18 @@
 #include "cli/identify_command.h"
 
-#include "cli/cli_request.h"
+#include "cli/bootloader_query.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_text.h"
-#include "cli/last_message.h"
-#include "cli/outcome_table.h"
-#include "cli/port_choice.h"
-#include "common/messages.h"
+#include "common/hex_text.h"
 #include "link/bootloader_commands.h"
-#include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
-#include "link/rs_link.h"
 #include "link/typed_devices.h"
-
-#include <chrono>
 
 namespace {
 // The answer in words; the report keeps it for the events.
 std::string ReadIdentity(BootloaderCommands& commands)
 {
-    const uint8_t variant = commands.Variant().Address;
-    if (variant == Bootloader240.Address) {
+    const IdentityReply kind = commands.Variant().Identity;
+    if (kind == IdentityReply::TypeCode) {
         const uint16_t code = commands.ReadTypeCode();
         std::string text = "Код типа МК: " + std::to_string(code) + " (0x" + ByteText(uint8_t(code >> 8)) +
                            ByteText(uint8_t(code)) + ")";
@@ -30,7 +22,7 @@ std::string ReadIdentity(BootloaderCommands& commands)
         return text + ": страница " + std::to_string(device->PageSize) + " байт, образ до " +
                std::to_string(device->MaxImageSize) + " байт.";
     }
-    if (variant == Bootloader241.Address) {
+    if (kind == IdentityReply::DeviceHead) {
         std::string text = "Первые 6 байт программы устройства:";
         for (const uint8_t b : commands.ReadDeviceHead()) {
             text += ' ';
@@ -45,40 +37,20 @@ std::string ReadIdentity(BootloaderCommands& commands)
 
 int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, RunEvents& events, std::ostream& out)
 {
-    DownloadReport report;
-    board = {options.Variant, 0, &report, false, std::nullopt};
-    DownloadRequest request = RequestOf(options);
-    request.Options.Report = &report;
-    if (options.WaitSeconds)
-        request.Options.WaitLimitMs = *options.WaitSeconds * 1000;
-    LastMessage last(CurrentMessageBackend());
-    ScopedMessageBackend relay(last);
-    const auto start = std::chrono::steady_clock::now();
     std::string identity;
-    const DownloadOutcome outcome = AwaitBootloader(link, request, [&identity](BootloaderCommands& commands) {
+    const QueryAnswer answer = QueryBootloader(link, options, board, 0, [&identity](BootloaderCommands& commands) {
         return ShowingFailures([&] {
             identity = ReadIdentity(commands);
             return DownloadOutcome::Finished;
         });
     });
-    board.Report = nullptr;
-    if (outcome == DownloadOutcome::NoAnswer)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
-    RunResult result;
-    if (outcome == DownloadOutcome::Finished) {
+    RunResult result = ResultOf(answer);
+    if (answer.Outcome == DownloadOutcome::Finished) {
         out << identity << std::endl;
         result.Outcome = "identified";
         result.ExitCode = ExitFinished;
         result.Message = identity;
-    } else {
-        result.Outcome = OutcomeRowOf(outcome).LogWord;
-        result.ExitCode = OutcomeRowOf(outcome).ExitCode;
-        result.Message = last.Text;
     }
-    result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.Port = PortName(options, link.PortNumber);
-    result.McuType = report.DeviceType;
-    result.Version = report.DeviceVersion;
     events.Result(result);
     return result.ExitCode;
 }

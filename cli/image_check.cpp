@@ -2,12 +2,21 @@
 
 #include "cli/cli_request.h"
 #include "common/messages.h"
+#include "image/image_formats.h"
+#include "link/unwritten_tail.h"
 
 std::optional<FirmwareImage> CheckedImage(const CliOptions& options)
 {
     try {
         FirmwareImage image = FirmwareImage::Load(options.FileName);
-        RequireWholePage(image, PageSizeBeforeAnswer(RequestOf(options)), options.FileName);
+        if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
+            ShowError(*problem);
+            return std::nullopt;
+        }
+        const DownloadRequest request = RequestOf(options);
+        const std::size_t pageSize = PageSizeBeforeAnswer(request);
+        RequireWholePage(image, pageSize, options.FileName);
+        RequireNoProgramPastPages(image, pageSize, VariantOf(request), options.FileName);
         return image;
     } catch (const FirmwareFileError& e) {
         ShowError(e.what());

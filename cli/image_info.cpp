@@ -1,19 +1,10 @@
 #include "cli/image_info.h"
 
-#include "cli/hex_text.h"
+#include "common/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "link/unwritten_tail.h"
 #include "platform/file_names.h"
-
-std::size_t UnwrittenBytes(std::size_t size, std::size_t pageSize, bool trailer)
-{
-    if (pageSize == 0)
-        return size;
-    const std::size_t rest = size % pageSize;
-    if (!trailer)
-        return rest;
-    return rest > ImageTrailer::Size ? rest - ImageTrailer::Size : 0;
-}
 
 ImageInfo DescribeImage(const FirmwareImage& image, uint32_t pageSize)
 {

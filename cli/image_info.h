@@ -17,10 +17,6 @@ struct ImageInfo {
     std::string Sha256;
 };
 
-// The bytes past the last whole page that no download writes. With a trailer, its seven bytes
-// are not counted: they name the image and need no writing.
-std::size_t UnwrittenBytes(std::size_t size, std::size_t pageSize, bool trailer);
-
 // The image's facts at this page size; it must hold a trailer.
 ImageInfo DescribeImage(const FirmwareImage& image, uint32_t pageSize);
 

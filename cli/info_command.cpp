@@ -4,6 +4,7 @@
 #include "cli/image_info.h"
 #include "cli/json_events.h"
 #include "common/messages.h"
+#include "image/image_formats.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "platform/file_names.h"
@@ -12,14 +13,18 @@ int RunInfo(const CliOptions& options, std::ostream& out)
 {
     try {
         const FirmwareImage image = FirmwareImage::Load(options.FileName);
+        if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
+            ShowError(*problem);
+            return ExitFailed;
+        }
         if (!image.Trailer()) {
             ShowError(WithFileName("В файле %s нет концевика: он короче " + std::to_string(ImageTrailer::Size) +
                                        " байт.",
                                    options.FileName));
             return ExitFailed;
         }
-        const uint32_t pageSize =
-            options.Variant == Bootloader252.Address ? Bootloader252.PageSize : Bootloader244.PageSize;
+        // Only variants that read a trailer, each with its one page size, get here.
+        const uint32_t pageSize = FindBootloader(options.Variant)->PageSize;
         const ImageInfo info = DescribeImage(image, pageSize);
         if (options.Json)
             PrintImageInfoJson(out, info);

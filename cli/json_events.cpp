@@ -1,6 +1,6 @@
 #include "cli/json_events.h"
 
-#include "cli/hex_text.h"
+#include "common/hex_text.h"
 #include "link/bootloader_commands.h"
 
 #include <nlohmann/json.hpp>
@@ -19,9 +19,10 @@ void JsonEvents::Waiting() { Put(out_, {{"event", "waiting"}}); }
 void JsonEvents::Identified(uint8_t variant, const DownloadReport& report)
 {
     json event = {{"event", "identified"}, {"variant", variant}};
-    if (variant == Bootloader240.Address) {
+    const IdentityReply kind = FindBootloader(variant)->Identity;
+    if (kind == IdentityReply::TypeCode) {
         event["type_code"] = *report.DeviceType;
-    } else if (variant == Bootloader241.Address) {
+    } else if (kind == IdentityReply::DeviceHead) {
         std::string head;
         for (const uint8_t b : *report.DeviceHead)
             head += ByteText(b);

@@ -1,6 +1,7 @@
 #include "armloader_version.h"
 #include "cli/cli_options.h"
 #include "cli/board_line.h"
+#include "cli/check_command.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
@@ -98,6 +99,8 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     });
     if (options.Identify)
         return RunIdentify(link, options, board, events, std::cout);
+    if (options.Check)
+        return RunCheck(link, options, *image, board, events, std::cout);
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     station.ColourEndLines(ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour());
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();

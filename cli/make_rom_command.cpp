@@ -1,9 +1,10 @@
 #include "cli/make_rom_command.h"
 
 #include "cli/exit_codes.h"
-#include "cli/hex_text.h"
-#include "cli/record_error.h"
-#include "cli/rom_maker.h"
+#include "common/hex_text.h"
+#include "image/record_error.h"
+#include "image/image_formats.h"
+#include "image/rom_maker.h"
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
@@ -58,9 +59,12 @@ void CheckNameAgainstContent(const std::string& name, InputFormat format)
     for (const char* srec : {".srec", ".s19", ".s28", ".s37", ".mot"})
         if (extension == srec)
             named = InputFormat::SRecords;
+    for (const char* elf : {".elf", ".axf"})
+        if (extension == elf)
+            named = InputFormat::Elf;
     if (named && *named != format)
         throw MakeRomError(WithFileName(std::string("Файл %s назван как ") + InputFormatName(*named) +
-                                            ", но его первая строка не запись этого формата.",
+                                            ", но его содержимое не этого формата.",
                                         name));
 }
 
@@ -98,7 +102,7 @@ int RunMakeRom(const CliOptions& options, std::ostream& out)
         settings.McuType = *options.McuType;
         settings.Version = *options.FwVersion;
         settings.BaseAddress = options.BaseAddress;
-        settings.PageSize = options.Variant == Bootloader252.Address ? Bootloader252.PageSize : Bootloader244.PageSize;
+        settings.PageSize = FindBootloader(options.Variant)->PageSize;  // a variant that reads a trailer
         const InputFormat format = DetectInputFormat(input);
         CheckNameAgainstContent(options.FileName, format);
         const MadeRom rom = MakeRom(input, settings);

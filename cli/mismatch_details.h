@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-// The numbers behind a mismatch, which pick the right file: the device's and the file's type and
-// version (244, 252), or the device's type code and the one required (240). Nothing when the
-// device told nothing.
+// The numbers behind a mismatch at 240, which pick the right file: the device's type code and the
+// one required. Nothing elsewhere (where the trailer is compared, the download's own message names
+// the device's and the file's type and version) and when the device told nothing.
 std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report,
                                            const FirmwareImage& image);

@@ -4,7 +4,7 @@
 #include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_text.h"
+#include "common/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/last_message.h"
 #include "cli/mismatch_details.h"

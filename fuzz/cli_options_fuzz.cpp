@@ -61,7 +61,9 @@ const Promise Promises[] = {
     {"an empty log file name", [](const CliOptions& o, bool) { return !o.LogFile || !o.LogFile->empty(); }},
     {"an empty trace file name", [](const CliOptions& o, bool) { return !o.TraceFile || !o.TraceFile->empty(); }},
     {"two modes at once",
-     [](const CliOptions& o, bool) { return OnlyPrints(o) || o.MakeRom + o.Info + o.Identify + o.ListPorts <= 1; }},
+     [](const CliOptions& o, bool) { return OnlyPrints(o) || o.MakeRom + o.Info + o.Identify + o.Check + o.ListPorts <= 1; }},
+    {"--check with a line or a log",
+     [](const CliOptions& o, bool) { return !o.Check || OnlyPrints(o) || (!o.Repeat && !o.Count && !o.LogFile); }},
     {"--make-rom options without --make-rom",
      [](const CliOptions& o, bool) {
          return OnlyPrints(o) || o.MakeRom || (!o.OutFile && !o.McuType && !o.FwVersion && !o.BaseAddress);

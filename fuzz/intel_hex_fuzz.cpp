@@ -1,7 +1,7 @@
 // Any bytes as an Intel HEX file for --make-rom: the reader, and the image made of what it read.
 
-#include "cli/hex_text.h"
-#include "cli/intel_hex.h"
+#include "common/hex_text.h"
+#include "image/intel_hex.h"
 #include "fuzz/record_fuzz_check.h"
 
 #include <numeric>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "cli/record_error.h"
-#include "cli/rom_maker.h"
-#include "cli/sparse_image.h"
+#include "image/record_error.h"
+#include "image/image_formats.h"
+#include "image/rom_maker.h"
+#include "image/sparse_image.h"
 #include "fuzz/fuzz_check.h"
 
 #include <cstdint>
@@ -10,11 +11,15 @@
 #include <string>
 #include <string_view>
 
-// What a reader of a compiler's text output promises for any input: RecordError, or data in
-// separate runs within the 32-bit addresses that, written out again, read back the same; and an
-// image made of it that holds every byte at its place, 0xFF elsewhere, and the trailer.
+// What a reader of a compiler's output promises for any input: RecordError, or data in separate
+// runs within the 32-bit addresses that, written out again, read back the same; and an image made
+// of it that holds every byte at its place, 0xFF elsewhere, and the trailer. Each data byte takes
+// at least inputPerByte bytes of the input (two hex digits in the text formats); 0 where parts of
+// the input may be loaded more than once (ELF segments sharing file bytes), which only the largest
+// image bounds.
 inline void CheckRecordReader(std::string_view text, const std::function<SparseImage(std::string_view)>& read,
-                              const std::function<std::string(const SparseImage&)>& write)
+                              const std::function<std::string(const SparseImage&)>& write,
+                              std::size_t inputPerByte = 2)
 {
     SparseImage image;
     try {
@@ -34,7 +39,8 @@ inline void CheckRecordReader(std::string_view text, const std::function<SparseI
         first = false;
     }
     FuzzCheck(bytes == image.DataBytes(), "the byte count differs from the runs");
-    FuzzCheck(bytes <= text.size() / 2, "more data than the text spells");
+    FuzzCheck(inputPerByte ? bytes <= text.size() / inputPerByte : bytes <= MaxRomBody,
+              "more data than the input spells");
     FuzzCheck(read(write(image)).Runs() == image.Runs(), "the data written out reads back otherwise");
 
     MadeRom rom;

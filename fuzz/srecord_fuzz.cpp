@@ -1,8 +1,8 @@
 // Any bytes as a Motorola S-record file for --make-rom: the reader, and the image made of what it
 // read.
 
-#include "cli/hex_text.h"
-#include "cli/srecord.h"
+#include "common/hex_text.h"
+#include "image/srecord.h"
 #include "fuzz/record_fuzz_check.h"
 
 #include <numeric>

@@ -36,4 +36,12 @@ struct DownloadOptions {
     const FirmwareImage* Image = nullptr;
     // Filled in as the run goes, when given.
     DownloadReport* Report = nullptr;
+    // Refuse, once the page size is known, an image with program past its last whole page, which
+    // would otherwise be finished with that part never written. The front ends ask for it; the
+    // library's own procedures leave it off and send the whole pages only.
+    bool RefusesProgramPastPages = false;
+    // The command-line tool's fuller texts: a type or version mismatch names what differs with
+    // both numbers, and the closing message says what the device confirmed. The window program
+    // keeps its own short ones.
+    bool TellsDetails = false;
 };

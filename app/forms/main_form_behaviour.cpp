@@ -4,9 +4,11 @@
 #include "app/forms/settings_file.h"
 #include "common/messages.h"
 #include "common/sys.h"
+#include "image/image_formats.h"
 #include "link/access_gate.h"
 #include "link/downloads/download_request.h"
 #include "link/rs_link.h"
+#include "link/unwritten_tail.h"
 #include "platform/file_names.h"
 #include "platform/file_identity.h"
 #include "platform/port_names.h"
@@ -19,6 +21,27 @@
 namespace {
 constexpr uint32_t LinkBaudRate = 19200;
 constexpr uint16_t IdleReplyTimeout = 100;
+
+// A compiler's output in place of an image, or program past the last whole page, is refused
+// before the port is opened. A file that cannot be read is left to the download, which says so
+// once the bootloader has answered.
+std::optional<std::string> ProblemBeforePort(const DownloadRequest& request)
+{
+    std::optional<FirmwareImage> image;
+    try {
+        image = FirmwareImage::Load(request.FileName);
+    } catch (const FirmwareFileError&) {
+        return std::nullopt;
+    }
+    if (auto problem = CompilerOutputProblem(*image, request.FileName))
+        return problem;
+    try {
+        RequireNoProgramPastPages(*image, PageSizeBeforeAnswer(request), VariantOf(request), request.FileName);
+    } catch (const FirmwareFileError& e) {
+        return e.what();
+    }
+    return std::nullopt;
+}
 } // namespace
 
 MainFormOptions MainFormOptionsFromArguments(const std::vector<std::string>& arguments)
@@ -148,6 +171,11 @@ void MainFormBehaviour::bLoadProgClick()
     try {
         DownloadRequest request;
         request.FileName = FirmwareFileName;
+        request.Options.RefusesProgramPastPages = true;
+        if (const auto problem = ProblemBeforePort(request)) {
+            ShowError(*problem);
+            return;
+        }
         RunDownload(*LinkDevice, request);
     } catch (const std::exception& e) {
         ShowError(e.what());

@@ -7,6 +7,7 @@
 #include "link/downloads/variant_openings.h"
 #include "link/progress_window.h"
 #include "link/typed_devices.h"
+#include "link/unwritten_tail.h"
 
 namespace {
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
@@ -53,6 +54,8 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                     return DownloadOutcome::Error;
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
+                if (options.RefusesProgramPastPages)
+                    RequireNoProgramPastPages(*image, device->PageSize, Bootloader240, fileName);
                 commands.PageSize = device->PageSize;
                 commands.PieceSize = device->PieceSize;
 
@@ -64,7 +67,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                     return DownloadOutcome::Cancelled;
                 // A failed Finish counts here: the device may not have taken the image.
                 commands.Finish();
-                ShowInfo(DownloadFinishedMessage);
+                ShowInfo(FinishMessage(commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });

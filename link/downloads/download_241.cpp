@@ -33,7 +33,7 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
 {
     return OpenAndAwait(
         link, fileName, options, KeepHeadOpening(),
-        [](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
+        [&options](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);
                 // The device's own first program bytes go back in place of the image's.
@@ -42,7 +42,7 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;
                 FinishIgnoringFailure(commands);
-                ShowInfo(DownloadFinishedMessage);
+                ShowInfo(FinishMessage(commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });

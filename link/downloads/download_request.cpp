@@ -33,32 +33,48 @@ std::optional<uint32_t> BootloaderRate(const DownloadRequest& request)
 }
 
 namespace {
-DownloadOpening OpeningOf(const DownloadRequest& request)
+// Each row of the variant table with its download and its opening, which a request reaches by the
+// row alone.
+struct VariantDownload {
+    const BootloaderVariant& Variant;
+    DownloadOutcome (*Run)(TZr_RS& link, const DownloadRequest& request);
+    DownloadOpening (*Opening)(const DownloadRequest& request);
+};
+
+// clang-format off
+const VariantDownload Downloads[] = {
+    {Bootloader244,
+     [](TZr_RS& link, const DownloadRequest& r) { return DownloadFirmware(link, r.FileName, r.Options); },
+     [](const DownloadRequest&) { return FirmwareOpening(); }},
+    {Bootloader240,
+     [](TZr_RS& link, const DownloadRequest& r) {
+         return DownloadTyped(link, r.FileName, r.CheckType, r.ClockHz, r.ExpectedType, r.Options);
+     },
+     [](const DownloadRequest& r) { return TypedOpening(r.ClockHz); }},
+    {Bootloader241,
+     [](TZr_RS& link, const DownloadRequest& r) { return DownloadKeepHead(link, r.FileName, r.Options); },
+     [](const DownloadRequest&) { return KeepHeadOpening(); }},
+    {Bootloader252,
+     [](TZr_RS& link, const DownloadRequest& r) { return DownloadChecked(link, r.FileName, r.Options); },
+     [](const DownloadRequest&) { return CheckedOpening(); }},
+};
+// clang-format on
+
+const VariantDownload& DownloadOf(const DownloadRequest& request)
 {
-    switch (VariantOf(request).Address) {
-    case 240: return TypedOpening(request.ClockHz);
-    case 241: return KeepHeadOpening();
-    case 252: return CheckedOpening();
-    default: return FirmwareOpening();
-    }
+    const BootloaderVariant& variant = VariantOf(request);
+    return *std::ranges::find_if(Downloads, [&variant](const VariantDownload& d) { return &d.Variant == &variant; });
 }
 } // namespace
 
 DownloadOutcome RunDownload(TZr_RS& link, const DownloadRequest& request)
 {
-    const std::string& file = request.FileName;
-    switch (VariantOf(request).Address) {
-    case 240:
-        return DownloadTyped(link, file, request.CheckType, request.ClockHz, request.ExpectedType, request.Options);
-    case 241: return DownloadKeepHead(link, file, request.Options);
-    case 252: return DownloadChecked(link, file, request.Options);
-    default: return DownloadFirmware(link, file, request.Options);
-    }
+    return DownloadOf(request).Run(link, request);
 }
 
 DownloadOutcome AwaitBootloader(TZr_RS& link, const DownloadRequest& request, const AskBootloader& ask)
 {
-    DownloadOpening opening = OpeningOf(request);
+    DownloadOpening opening = DownloadOf(request).Opening(request);
     opening.FileTest = FileTestAt::AfterAnswer; // nothing is written: no file to test or read
     opening.ImagePageSize = std::nullopt;
     opening.Taking = PortTaking::OpenThenRate;

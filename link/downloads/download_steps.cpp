@@ -6,6 +6,7 @@
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
+#include "link/identity_match.h"
 #include "link/page_time.h"
 #include "link/rs_link.h"
 
@@ -201,8 +202,8 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
         window.SetLabel(texts.CheckingLabel);
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         // A file too short for a trailer names no type or version, so it matches nothing.
-        if (!trailer || device.McuType != trailer->McuType || device.Version != trailer->Version) {
-            ShowError(texts.MismatchMessage);
+        if (const auto difference = TypeVersionDifference(device, trailer)) {
+            ShowError(options.TellsDetails ? *difference : texts.MismatchMessage);
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);
@@ -210,7 +211,12 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
         FinishIgnoringFailure(commands);
-        ShowInfo(DownloadFinishedMessage);
+        ShowInfo(FinishMessage(commands.Variant(), options));
         return DownloadOutcome::Finished;
     });
+}
+
+std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options)
+{
+    return options.TellsDetails ? ConfirmedFinishMessage(variant) : DownloadFinishedMessage;
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+struct BootloaderVariant;
 class BootloaderCommands;
 class FirmwareImage;
 class TZr_RS;
@@ -120,5 +121,8 @@ struct TrailerCheckTexts {
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
                                          const std::string& fileName, const DownloadOptions& options,
                                          const TrailerCheckTexts& texts);
+
+// The closing information message: the short one, or with TellsDetails what the device confirmed.
+std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options);
 
 extern const char* const DownloadFinishedMessage;

@@ -4,6 +4,7 @@
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
 #include "tests/support/case_budget.h"
+#include "tests/support/elf_bytes.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/record_text.h"
 #include "tests/support/sent_requests.h"
@@ -262,8 +263,7 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     HoldWithLock(held.SlavePath());
     const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
-        {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает с версией ПО."},
-        {{"--device", sim.SlavePath(), other}, "Устройство: тип 1, версия 0x0100; файл: тип 2, версия 0x0100."},
+        {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих)."},
         {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
         {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
         {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
@@ -306,9 +306,11 @@ TEST_F(CliTest, EachVariantRunsItsOwnSequenceWithTheSameExitCodes)
          typed, false, 1, "В устройстве неверный микроконтроллер.", 0, {}},
         {{"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
          typed, false, 1, "Устройство: код типа 663; требуется код типа 664.", 0, {}},
-        {{"--variant", "241"}, keepHead, false, 0, "Загрузка окончена.", 0, keptPage},
+        {{"--variant", "241"}, keepHead, false, 0, "Загрузка окончена. Страницы отправлены, но запись этот загрузчик "
+         "не подтверждает, а прочитать память обратно протокол не позволяет.", 0, keptPage},
         {{"--variant", "241", "--wait-seconds", "1"}, keepHead, true, 3, "Загрузчик не ответил за 1 с.", 0, {}},
-        {{"--variant", "252"}, checked, false, 0, "Загрузка окончена.", 0x88000000u,
+        {{"--variant", "252"}, checked, false, 0, "Загрузка окончена. Устройство подтвердило запись каждой страницы",
+         0x88000000u,
          Bytes(checked.begin(), checked.begin() + 4096)},
     };
     // clang-format on
@@ -962,7 +964,9 @@ std::vector<MadeInput> InputsOf(const Bytes& low, uint32_t highOffset, const Byt
     std::copy(high.begin(), high.end(), binary.begin() + highOffset);
     return {{"fw.hex", hex + HexRecord(1, 0, {}), {}},
             {"fw.s37", srec + SRecord(7, BaseAddress, {}), {}},
-            {"fw.bin", std::string(binary.begin(), binary.end()), {"--base-address", "0x08000000"}}};
+            {"fw.bin", std::string(binary.begin(), binary.end()), {"--base-address", "0x08000000"}},
+            // The high run's first values loaded behind the code, to run elsewhere (as .data).
+            {"fw.elf", ElfFile({{BaseAddress, BaseAddress, low}, {0x20000000, BaseAddress + highOffset, high}}), {}}};
 }
 
 TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
@@ -976,7 +980,7 @@ TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
     Bytes expected(4096, 0xFF);
     std::copy(low.begin(), low.end(), expected.begin());
     std::copy(high.begin(), high.end(), expected.begin() + HighOffset);
-    const char* formats[] = {"Intel HEX", "Motorola S-record", "двоичный"};
+    const char* formats[] = {"Intel HEX", "Motorola S-record", "двоичный", "ELF"};
     for (const char* variant : {"244", "252"}) {
         const auto inputs = InputsOf(low, HighOffset, high);
         // 252 reopens its port 5 s after each run: one format there is enough.
@@ -1085,12 +1089,75 @@ TEST_F(CliTest, InfoShowsWhatAnImageHoldsAndADownloadWarnsOfTheBytesItDoesNotWri
     EXPECT_EQ(shortFile.ExitCode, 1);
     EXPECT_THAT(shortFile.Err, HasSubstr("нет концевика"));
 
-    const CliResult r = Run({"--device", sim.SlavePath(), path});
+    // Erased flash past the last page is only told; program there is refused (below).
+    Bytes erasedTail = image;
+    std::fill_n(erasedTail.begin() + 2048, 100, 0xFF);
+    const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(erasedTail)});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("0%\nВнимание: 100 байт после последней целой страницы (2048 байт) не будут "
                                  "записаны: записываются только целые страницы.\nСтраниц: 1 по 2048 байт"));
     EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
 }
+
+TEST_F(CliTest, ACompilersOutputOrProgramPastTheLastPageIsNeverLoaded)
+{
+    // An image made for 244: 5008 bytes of code in three 2048-byte pages, then the trailer.
+    Bytes made(3 * 2048, 0xFF);
+    for (size_t i = 0; i < 5008; ++i)
+        made[i] = static_cast<uint8_t>(i % 255);  // never 0xFF: every byte of code counts
+    const Bytes trailer = RomTrailer(1, 0x0100, BaseAddress);
+    made.insert(made.end(), trailer.begin(), trailer.end());
+    const std::string code = "0123456789ABCDEF";
+    const std::string hex = HexRecord(0, 0, Bytes(code.begin(), code.end())) + HexRecord(1, 0, {});
+    const std::string elf = ElfFile({{BaseAddress, BaseAddress, Bytes(3000, 0x11)}});
+    const std::string makeRom = "(armloader-cli --make-rom)";
+    struct Case {
+        std::string Name;
+        std::vector<std::string> Args;
+        std::string File;
+        std::string Message;
+        bool Answered;  // refused once the bootloader told its page size, before erasing
+    };
+    const Case cases[] = {
+        {"244's image at 252", {"--variant", "252"}, std::string(made.begin(), made.end()),
+         "после последней целой страницы (4096 байт) остаётся 2048 байт, из них 912 не 0xFF: эта часть программы "
+         "не была бы записана. Загрузка не начата. Размер файла ровно под страницы по 2048 байт: похоже, образ "
+         "сделан для загрузчика 244.", false},
+        {"Intel HEX", {}, hex, "— это Intel HEX, а не образ .rom: его надо сначала преобразовать в .rom " + makeRom,
+         false},
+        {"S-records", {}, SRecord(1, 0, {1, 2}) + SRecord(9, 0, {}), "— это Motorola S-record, а не образ .rom",
+         false},
+        {"ELF at 241", {"--variant", "241"}, elf, "— это ELF, а не образ .rom", false},
+        {"--info of HEX", {"--info"}, hex, makeRom, false},
+        {"240 before the answer, at the smallest page", {"--variant", "240", "--clock", "7372800"}, std::string(300, 1),
+         "(64 байт) остаётся 44 байт", false},
+        {"240 once the type tells the page", {"--variant", "240", "--clock", "7372800"}, std::string(320, 1),
+         "(256 байт) остаётся 64 байт, из них 64 не 0xFF", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BootSim device;
+        WriteFileBytes(folder / "firmware.rom", c.File);
+        std::vector<std::string> args = c.Args;
+        if (c.Args.empty() || c.Args.front() != "--info")
+            args.insert(args.begin(), {"--device", device.SlavePath()});
+        args.push_back((folder / "firmware.rom").string());
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+        EXPECT_THAT(r.Out, Not(HasSubstr("Загрузка окончена.")));
+        EXPECT_TRUE(device.FlashCopy().Pages().empty());
+        const auto frames = device.Log().Frames();
+        if (!c.Answered) {
+            EXPECT_TRUE(frames.empty());
+        }
+        for (const auto& frame : frames)
+            EXPECT_EQ(frame.Command, cmdIdentify);
+    }
+}
+
 
 TEST_F(CliTest, IdentifyPrintsTheAnswerAndSendsNothingButIdentify)
 {
@@ -1156,10 +1223,80 @@ std::vector<std::string> EventsOf(const std::vector<nlohmann::json>& lines)
     return events;
 }
 
+TEST_F(CliTest, CheckComparesTheDeviceWithTheImageAndWritesNothing)
+{
+    // bootsim: type 1, version 0x0100; at 240 type code 663 (256-byte pages, images up to 126976 bytes).
+    const auto image = [](size_t body, uint8_t type, uint16_t version) {
+        Bytes bytes(body, 0x5A);
+        const Bytes trailer = RomTrailer(type, version, BaseAddress);
+        bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+        return bytes;
+    };
+    const std::vector<std::string> at240 = {"--variant", "240", "--clock", "7372800"};
+    struct Case {
+        std::string Name;
+        std::vector<std::string> Args;
+        Bytes Image;
+        int ExitCode;
+        std::string Outcome;
+        std::string Message;
+        std::string NotSaid;
+    };
+    const Case cases[] = {
+        {"a match", {}, image(2048, 1, 0x0100), 0, "compatible",
+         "Загрузка была бы принята: тип МК 1 и версия ПО 0x0100 совпадают с файлом, 1 стр. по 2048 байт. Ничего не "
+         "записано.", "не совпадает"},
+        {"the type differs", {}, image(2048, 2, 0x0100), 1, "mismatch",
+         "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих).", "Версия ПО не"},
+        {"the version differs", {}, image(2048, 1, 0x0201), 1, "mismatch",
+         "Версия ПО не совпадает: у устройства 0x0100, в файле 0x0201 (тип МК 1 у обоих).", "Тип МК не совпадает"},
+        {"both differ", {}, image(2048, 2, 0x0201), 1, "mismatch",
+         "Не совпадают ни тип МК, ни версия ПО: устройство — тип 1, версия 0x0100; файл — тип 2, версия 0x0201.", ""},
+        {"252 matches", {"--variant", "252"}, image(4096, 1, 0x0100), 0, "compatible", "1 стр. по 4096 байт", ""},
+        {"240 within its type's limit", at240, Bytes(512, 1), 0, "compatible",
+         "код типа МК 663, образ 512 байт из 126976 возможных, 2 стр. по 256 байт", ""},
+        {"240 too long for its type", at240, Bytes(126976 + 256, 1), 1, "mismatch",
+         "Образ длиннее, чем берёт устройство с кодом типа 663: 127232 байт, а можно до 126976.", ""},
+        {"240 another type required", {"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
+         Bytes(512, 1), 1, "mismatch", "Код типа МК устройства 663, а требуется 664.", ""},
+        {"241", {"--variant", "241"}, Bytes(1536, 1), 0, "compatible", "1 стр. по 1536 байт", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BootSim device;
+        std::vector<std::string> args = {"--check", "--json", "--device", device.SlavePath()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.push_back(WriteImage(c.Image));
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        EXPECT_THAT(r.Err, HasSubstr(c.Message));
+        if (!c.NotSaid.empty()) {
+            EXPECT_THAT(r.Err, Not(HasSubstr(c.NotSaid)));
+        }
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "result");
+        EXPECT_EQ(lines.back()["outcome"], c.Outcome);
+        EXPECT_EQ(lines.back()["exit_code"], c.ExitCode);
+        // Asked who it is, and nothing more: no erase, no piece, no page, no Finish.
+        EXPECT_GE(device.Log().Count(cmdIdentify), 1u);
+        EXPECT_EQ(device.Log().Frames().size(), device.Log().Count(cmdIdentify));
+        EXPECT_TRUE(device.FlashCopy().Pages().empty());
+    }
+    BootSim silent;
+    silent.SetSilent(true);
+    const CliResult r = Run({"--check", "--device", silent.SlavePath(), "--wait-seconds", "1", WriteImage(image(2048, 1, 0x0100))});
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_THAT(r.Err, HasSubstr("Загрузчик не ответил за 1 с."));
+}
+
 TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
 {
     using Events = std::vector<std::string>;
-    const Bytes image = MakeImage(2 * 2048 + 100);
+    Bytes image = MakeImage(2 * 2048 + 100);
+    std::fill_n(image.begin() + 2 * 2048, 100, 0xFF);  // erased flash past the pages: only warned of
     const std::string path = WriteImage(image);
     const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
 
@@ -1176,7 +1313,8 @@ TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
     const auto& result = lines[5];
     EXPECT_EQ(result["outcome"], "finished");
     EXPECT_EQ(result["exit_code"], 0);
-    EXPECT_EQ(result["message"], "Загрузка окончена.");
+    EXPECT_EQ(result["message"], "Загрузка окончена. Устройство подтвердило запись каждой страницы; прочитать "
+                                 "память обратно протокол не позволяет.");
     EXPECT_EQ(result["pages"], 2);
     EXPECT_EQ(result["image_sha256"], sha);
     EXPECT_EQ(result["mcu_type"], 1);
@@ -1194,7 +1332,7 @@ TEST_F(CliTest, JsonPutsOnlyJsonOnStandardOutputAndTellsEachStep)
     ASSERT_EQ(EventsOf(mismatchLines), (Events{"waiting", "identified", "result"}));
     EXPECT_EQ(mismatchLines[2]["outcome"], "mismatch");
     EXPECT_EQ(mismatchLines[2]["exit_code"], 1);
-    EXPECT_THAT(mismatchLines[2]["message"].get<std::string>(), HasSubstr("файл: тип 2, версия 0x0100."));
+    EXPECT_EQ(mismatchLines[2]["message"], "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих).");
 
     const CliResult identify =
         Run({"--identify", "--device", sim.SlavePath(), "--variant", "240", "--clock", "7372800", "--json"});

@@ -1,6 +1,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/pump.h"
+#include "link/bootloader_commands.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
@@ -214,6 +215,35 @@ protected:
     std::set<LabelTimeout> timeouts;
     std::unique_ptr<TZr_RS> link;
 };
+
+// A new bootloader is a row of the table and its download: every row must run through the one
+// entry, from the row's own facts alone.
+TEST_F(LibraryDownloadTest, EveryRowOfTheVariantTableDownloadsThroughTheOneEntry)
+{
+    for (const BootloaderVariant& variant : Bootloaders) {
+        SCOPED_TRACE(int(variant.Address));
+        RestartDevice();
+        NextCase();
+        sim->SetIdentity(241, {.Head = DeviceHead});
+        // Three pages of the row's size (240: of the simulated type code, 663), a trailer where read.
+        const std::size_t pageSize = variant.PageSize ? variant.PageSize : FindTypedDevice(663)->PageSize;
+        const Bytes body = MakeBody(3 * pageSize);
+        DownloadRequest request;
+        request.Variant = variant.Address;
+        request.FileName = WriteFile(variant.ReadsTrailer ? WithTrailer(body, 0) : body);
+        request.ClockHz = Clock4800;
+
+        EXPECT_EQ(RunDownload(*link, request), DownloadOutcome::Finished);
+
+        EXPECT_EQ(VariantOf(request).Address, variant.Address);
+        EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
+        // The row's geometry and page addresses: the third page lands two address steps on.
+        const uint32_t third = variant.AddressOffset + 2 * (variant.AddressStep ? variant.AddressStep : pageSize);
+        ASSERT_EQ(Written().count(third), 1u);
+        EXPECT_EQ(Written().at(third), Part(body, 2 * pageSize, pageSize));
+        EXPECT_EQ(Frames(2), variant.Identity == IdentityReply::TypeCode ? 1u : 0u);  // Erase
+    }
+}
 
 TEST_F(LibraryDownloadTest, EachProcedureWritesItsPagesWhereItsBootloaderExpectsThem)
 {

@@ -1,7 +1,9 @@
-#include "cli/intel_hex.h"
-#include "cli/record_error.h"
-#include "cli/rom_maker.h"
-#include "cli/srecord.h"
+#include "image/elf_file.h"
+#include "image/intel_hex.h"
+#include "image/record_error.h"
+#include "image/rom_maker.h"
+#include "image/srecord.h"
+#include "tests/support/elf_bytes.h"
 #include "tests/support/record_text.h"
 
 #include <gmock/gmock.h>
@@ -134,6 +136,60 @@ TEST(SRecords, RefusesBrokenRecordsNamingTheLine)
     ExpectRefused(ReadSRecords, cases);
 }
 
+TEST(Elf, PlacesTheFileBytesOfEveryLoadedSegmentAtItsLoadAddress)
+{
+    const Bytes code = {1, 2, 3, 4}, data = {5, 6};
+    const struct {
+        const char* name;
+        std::vector<ElfSegment> segments;
+        std::map<uint32_t, Bytes> runs;
+    } cases[] = {
+        {"one segment", {{0x08000000, 0x08000000, code}}, {{0x08000000, code}}},
+        // .data runs in RAM but its first values are loaded behind the code, as objcopy places them.
+        {"load and run addresses differ", {{0x08000000, 0x08000000, code}, {0x20000000, 0x08000004, data}},
+         {{0x08000000, {1, 2, 3, 4, 5, 6}}}},
+        {"a segment without file bytes (.bss) adds nothing",
+         {{0x08000000, 0x08000000, code}, {0x20000100, 0x20000100, {}, 0x400}}, {{0x08000000, code}}},
+        {"only the file bytes of a segment whose memory is larger", {{0x08000000, 0x08000000, code, 0x100}},
+         {{0x08000000, code}}},
+        {"a segment that is not PT_LOAD is passed over", {{0, 0, {9, 9}, 0, 4}, {0x100, 0x100, data}}, {{0x100, data}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunsOf(ReadElf(ElfFile(c.segments))), c.runs);
+    }
+}
+
+TEST(Elf, RefusesWhatItCannotPlace)
+{
+    const std::vector<ElfSegment> one = {{0x08000000, 0x08000000, {1, 2, 3, 4}}};
+    const std::string good = ElfFile(one);
+    std::string beyond = ElfFile({{0xFFFFFFFE, 0xFFFFFFFE, {1, 2, 3, 4}}});
+    const Refusal cases[] = {
+        {"64-bit", ElfFile(one, 2), 0, "64-битный"},
+        {"big-endian", ElfFile(one, 1, 2), 0, "big-endian"},
+        {"an unknown class", ElfFile(one, 3), 0, "класс"},
+        {"a header cut short", good.substr(0, 40), 0, "заголовок короче 52 байт"},
+        {"only the magic", good.substr(0, 4), 0, "обрезан"},
+        {"no magic", "$" + good.substr(1), 0, "сигнатуры ELF"},
+        {"program headers cut short", good.substr(0, 60), 0, "таблица сегментов выходит за его конец"},
+        {"segment bytes cut short", good.substr(0, good.size() - 1), 0, "сегмента 0 выходят за его конец"},
+        {"overlapping segments named both",
+         ElfFile({{0x08000000, 0x08000000, Bytes(16, 1)}, {0x08000100, 0x08000100, {2}}, {0, 0x08000008, {3, 3}}}), 0,
+         "сегмент 0 (0x08000000–0x0800000F) и сегмент 2 (0x08000008–0x08000009) перекрываются"},
+        {"past the 32-bit addresses", beyond, 0, "выходит за 32-битные адреса"},
+        {"no loadable bytes", ElfFile({{0x20000000, 0x20000000, {}, 0x100}}), 0, "нет загружаемых байт"},
+        {"no segments at all", ElfFile({}), 0, "нет загружаемых байт"},
+        {"one file byte loaded past 16 MiB of addresses", [] {
+             std::vector<ElfSegment> segments;
+             for (uint32_t k = 0; k < 17; ++k)
+                 segments.push_back({k << 20, k << 20, Bytes(1 << 20, 1)});
+             return ElfFile(segments);
+         }(), 0, "больше 16 МиБ"},
+    };
+    ExpectRefused(ReadElf, cases);
+}
+
 TEST(RomMaker, PadsToWholePagesOfTheVariantAndAppendsTheTrailer)
 {
     const std::string hex = HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0x0000, {1, 2}) + HexRecord(0, 0x0900, {3}) + HexEnd;
@@ -153,6 +209,8 @@ TEST(RomMaker, PadsToWholePagesOfTheVariantAndAppendsTheTrailer)
          InputFormat::SRecords, 2, 0x08000000},
         {"raw binary of a whole page", std::string(2048, '\x5A'), 0x08000000, 2048, InputFormat::Binary, 1,
          0x08000000},
+        {"ELF", ElfFile({{0x08000000, 0x08000000, {1, 2}}, {0x20000000, 0x08000900, {3}}}), std::nullopt, 2048,
+         InputFormat::Elf, 2, 0x08000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +274,9 @@ TEST(RomMaker, TellsTheFormatByContentNotByName)
     EXPECT_EQ(DetectInputFormat(":\x01\x02 binary"), InputFormat::Binary);
     EXPECT_EQ(DetectInputFormat("S1 is not a record\n"), InputFormat::Binary);
     EXPECT_EQ(DetectInputFormat(std::string("\0\0\0", 3)), InputFormat::Binary);
+    // ELF of every class and byte order, so that the ones not read are refused, not taken as binary.
+    EXPECT_EQ(DetectInputFormat(ElfFile({}, 2, 2)), InputFormat::Elf);
+    EXPECT_EQ(DetectInputFormat("\x7F" "EL"), InputFormat::Binary);
 }
 
 }  // namespace

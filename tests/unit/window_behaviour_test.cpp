@@ -221,6 +221,39 @@ TEST_F(MainFormBehaviourTest, AnImageNamedAtStartIsUsedAsIfPicked)
     EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/named.rom\r\n"), std::string::npos);
 }
 
+TEST_F(MainFormBehaviourTest, ACompilersOutputOrProgramPastTheLastPageIsRefusedBeforeThePortIsOpened)
+{
+    // 2048-byte pages: 100 bytes of program between the last page and the trailer would be lost.
+    std::string partial(2048 + 100, '\x11');
+    partial += std::string("\x01\x00\x01\x00\x00\x00\x08", 7);
+    const struct {
+        const char* Name;
+        std::string Content;
+        const char* Message;
+    } cases[] = {
+        {"Intel HEX", ":0100000041BE\n:00000001FF\n",
+         "— это Intel HEX, а не образ .rom: его надо сначала преобразовать в .rom (armloader-cli --make-rom)."},
+        {"ELF", std::string("\x7F" "ELF\x01\x01\x01", 7) + std::string(60, '\0'), "— это ELF, а не образ .rom"},
+        {"program past the last page", partial,
+         "после последней целой страницы (2048 байт) остаётся 100 байт, из них 100 не 0xFF"},
+    };
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.Messages.clear();
+        line.Events.clear();
+        const std::string file = (folder / "firmware.rom").string();
+        WriteFileBytes(file, c.Content);
+        behaviour.FirmwareFileName = file;
+        behaviour.bLoadProgClick();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_NE(messages.Texts().front().find(file), std::string::npos) << messages.Texts().front();
+        EXPECT_NE(messages.Texts().front().find(c.Message), std::string::npos) << messages.Texts().front();
+        EXPECT_TRUE(line.Events.empty());
+    }
+}
+
 TEST(MainFormArguments, TheFirstArgumentNamesTheImageFromTheFolderItWasNamedIn)
 {
     EXPECT_EQ(MainFormOptionsFromArguments({}).ImageFile, "");

@@ -1,7 +1,7 @@
-#include "cli/srecord.h"
+#include "image/srecord.h"
 
-#include "cli/record_error.h"
-#include "cli/record_lines.h"
+#include "image/record_error.h"
+#include "image/record_lines.h"
 
 #include <span>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/image_formats.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,20 +10,13 @@
 
 // Making a .rom image from a compiler's output: the body of whole pages, then the trailer.
 
-enum class InputFormat { IntelHex, SRecords, Binary };
-
-// By the content, whatever the name says: a first record line of ':' or 'S0'..'S9' and hex
-// digits is text; anything else is raw binary.
-InputFormat DetectInputFormat(std::string_view bytes);
-const char* InputFormatName(InputFormat format);
-
 // The largest body an image may have.
 constexpr std::size_t MaxRomBody = 16u << 20;
 
 struct RomSettings {
     uint8_t McuType = 0;
     uint16_t Version = 0;
-    // For HEX and S-records the lowest data address when not given; raw binary needs it.
+    // For HEX, S-records and ELF the lowest data address when not given; raw binary needs it.
     std::optional<uint32_t> BaseAddress;
     uint32_t PageSize = 2048;
 };

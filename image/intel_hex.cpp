@@ -1,8 +1,8 @@
-#include "cli/intel_hex.h"
+#include "image/intel_hex.h"
 
-#include "cli/hex_text.h"
-#include "cli/record_error.h"
-#include "cli/record_lines.h"
+#include "common/hex_text.h"
+#include "image/record_error.h"
+#include "image/record_lines.h"
 
 #include <span>
 #include <vector>

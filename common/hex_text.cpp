@@ -1,4 +1,4 @@
-#include "cli/hex_text.h"
+#include "common/hex_text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "cli/sparse_image.h"
+#include "image/sparse_image.h"
 
-#include "cli/hex_text.h"
-#include "cli/record_error.h"
+#include "common/hex_text.h"
+#include "image/record_error.h"
 
 
 namespace {

@@ -1,7 +1,7 @@
-#include "cli/record_lines.h"
+#include "image/record_lines.h"
 
-#include "cli/hex_text.h"
-#include "cli/record_error.h"
+#include "common/hex_text.h"
+#include "image/record_error.h"
 
 #include <cstdio>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/sparse_image.h"
+#include "image/sparse_image.h"
 
 #include <string_view>
 

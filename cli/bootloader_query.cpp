@@ -1,0 +1,45 @@
+#include "cli/bootloader_query.h"
+
+#include "cli/cli_request.h"
+#include "cli/last_message.h"
+#include "cli/outcome_table.h"
+#include "cli/port_choice.h"
+#include "common/messages.h"
+#include "link/rs_link.h"
+
+#include <chrono>
+
+QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContext& board, std::size_t imageSize,
+                            const AskBootloader& ask)
+{
+    QueryAnswer answer;
+    board = {options.Variant, imageSize, &answer.Report, false, std::nullopt};
+    DownloadRequest request = RequestOf(options);
+    request.Options.Report = &answer.Report;
+    if (options.WaitSeconds)
+        request.Options.WaitLimitMs = *options.WaitSeconds * 1000;
+    LastMessage last(CurrentMessageBackend());
+    ScopedMessageBackend relay(last);
+    const auto start = std::chrono::steady_clock::now();
+    answer.Outcome = AwaitBootloader(link, request, ask);
+    board.Report = nullptr;
+    if (answer.Outcome == DownloadOutcome::NoAnswer)
+        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
+    answer.LastMessage = last.Text;
+    answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    answer.Port = PortName(options, link.PortNumber);
+    return answer;
+}
+
+RunResult ResultOf(const QueryAnswer& answer)
+{
+    RunResult result;
+    result.Outcome = OutcomeRowOf(answer.Outcome).LogWord;
+    result.ExitCode = OutcomeRowOf(answer.Outcome).ExitCode;
+    result.Message = answer.LastMessage;
+    result.Seconds = answer.Seconds;
+    result.Port = answer.Port;
+    result.McuType = answer.Report.DeviceType;
+    result.Version = answer.Report.DeviceVersion;
+    return result;
+}

@@ -1,0 +1,60 @@
+#include "link/unwritten_tail.h"
+
+#include "platform/file_names.h"
+#include "link/bootloader_commands.h"
+#include "link/firmware_image.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint8_t Erased = 0xFF;
+
+// The other variant of the same kind (with or without a trailer) whose whole pages the file
+// fills exactly: the one the image was most likely made for.
+const BootloaderVariant* MadeFor(const FirmwareImage& image, std::size_t pageSize, const BootloaderVariant& chosen)
+{
+    const std::size_t body = image.Size() - (chosen.ReadsTrailer ? ImageTrailer::Size : 0);
+    for (const BootloaderVariant& variant : Bootloaders)
+        if (variant.ReadsTrailer == chosen.ReadsTrailer && variant.PageSize != 0 && variant.PageSize != pageSize &&
+            body > 0 && body % variant.PageSize == 0)
+            return &variant;
+    return nullptr;
+}
+}  // namespace
+
+std::size_t UnwrittenBytes(std::size_t size, std::size_t pageSize, bool trailer)
+{
+    if (pageSize == 0)
+        return size;
+    const std::size_t rest = size % pageSize;
+    if (!trailer)
+        return rest;
+    return rest > ImageTrailer::Size ? rest - ImageTrailer::Size : 0;
+}
+
+UnwrittenTail TailOf(const FirmwareImage& image, std::size_t pageSize, bool trailer)
+{
+    if (pageSize == 0)
+        return {};
+    const std::size_t written = image.PageCount(pageSize) * pageSize;
+    const auto tail = image.Bytes().subspan(written, UnwrittenBytes(image.Size(), pageSize, trailer));
+    UnwrittenTail result;
+    result.Bytes = tail.size();
+    result.Programmed = static_cast<std::size_t>(std::ranges::count_if(tail, [](uint8_t b) { return b != Erased; }));
+    return result;
+}
+
+void RequireNoProgramPastPages(const FirmwareImage& image, std::size_t pageSize, const BootloaderVariant& variant,
+                               const std::string& fileName)
+{
+    const UnwrittenTail tail = TailOf(image, pageSize, variant.ReadsTrailer);
+    if (tail.Programmed == 0)
+        return;
+    std::string format = "В файле %s после последней целой страницы (" + std::to_string(pageSize) + " байт) остаётся " +
+                         std::to_string(tail.Bytes) + " байт, из них " + std::to_string(tail.Programmed) +
+                         " не 0xFF: эта часть программы не была бы записана. Загрузка не начата.";
+    if (const BootloaderVariant* other = MadeFor(image, pageSize, variant))
+        format += " Размер файла ровно под страницы по " + std::to_string(other->PageSize) +
+                  " байт: похоже, образ сделан для загрузчика " + std::to_string(other->Address) + ".";
+    throw FirmwareFileError(WithFileName(format, fileName));
+}
