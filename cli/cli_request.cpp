@@ -8,5 +8,6 @@ DownloadRequest RequestOf(const CliOptions& options)
     request.ClockHz = options.ClockHz.value_or(0);
     request.CheckType = options.CheckType;
     request.ExpectedType = options.TypeCode.value_or(0);
+    request.Options.PortTypeAdvice = "Укажите --port-type 0 (RS-232) или --port-type 1 (RS-422).";
     return request;
 }

@@ -9,6 +9,7 @@
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
+#include "link/rs_link.h"
 #include "link/typed_devices.h"
 
 #include <chrono>
@@ -60,7 +61,8 @@ int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, Ru
         });
     });
     board.Report = nullptr;
-    if (outcome == DownloadOutcome::NoAnswer)
+    // A bootloader heard only late has been told as such.
+    if (outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
         ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
     RunResult result;
     if (outcome == DownloadOutcome::Finished) {

@@ -79,7 +79,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         return RunIdentify(link, options, board, events, std::cout);
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
-    PrintLatencyNote(std::cout, link);
     if (link.Trace) {
         link.Trace->Flush();
         ShowTraceFailure(link);

@@ -9,6 +9,7 @@
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
+#include "cli/port_report.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -99,7 +100,8 @@ BoardResult Station::Load()
     board_ = {options_.Variant, image_->Size(), &result.Report, false};
     const auto start = std::chrono::steady_clock::now();
     result.Outcome = RunDownload(link_, request);
-    if (result.Outcome == DownloadOutcome::NoAnswer)
+    // A bootloader heard only late has been told as such.
+    if (result.Outcome == DownloadOutcome::NoAnswer && !link_.LateReplyMs)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.Message = last.Text;
@@ -158,6 +160,7 @@ void Station::TellResult(const BoardResult& result)
 int Station::RunOnce()
 {
     const BoardResult result = Load();
+    PrintLatencyNote(std::cout, link_);
     ShowTraceFailure(link_);
     TellResult(result);
     if (!Record(result))
@@ -252,6 +255,7 @@ int Station::RunLine()
             continue;
         tally.Count(result);
         std::cout << BoardLine(tally.Boards, result) << std::endl;
+        PrintLatencyNote(std::cout, link_);
         ShowTraceFailure(link_);
         TellResult(result);
         if (!Record(result)) {
