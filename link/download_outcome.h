@@ -39,5 +39,5 @@ struct DownloadOptions {
     DownloadReport* Report = nullptr;
     // A whole sentence that tells how this program is set to another port type, for a line that
     // gives no echo; empty: none.
-    std::string PortTypeAdvice;
+    std::string PortTypeAdvice{};
 };

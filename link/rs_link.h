@@ -95,6 +95,9 @@ private:
     void ReceiveFrame(int& received, bool& traced);
     void Pause(uint32_t ms);
 
+    // Reads the echo; a reply in its place throws NoEchoError. afterTimeOut: the last reply timed
+    // out, so a reply there may be that one, late, with the echo behind it.
+    void ReceiveEcho(bool afterTimeOut);
     // True when what the echo read took is a whole reply from the device, not the request.
     bool EchoIsAReply(int received) const;
 

@@ -176,6 +176,7 @@ void TZr_RS::SendRequest()
 {
     // What a late reply left is heard before the purge drops it.
     HearLateReply();
+    const bool afterTimeOut = timedOutAt_.has_value();
     timedOutAt_.reset();
     lateCount_ = 0;
     std::optional<EchoWindow> echoWindow;
@@ -201,7 +202,7 @@ void TZr_RS::SendRequest()
     if (echoWindow) {
         readingEcho_ = true;
         try {
-            ReceiveReply();
+            ReceiveEcho(afterTimeOut);
             sentAt_ = std::chrono::steady_clock::now();
         } catch (const PortLostError&) {
             readingEcho_ = false;
@@ -213,6 +214,25 @@ void TZr_RS::SendRequest()
             // A lost echo proves nothing: the reply that follows decides.
         }
         readingEcho_ = false;
+    }
+}
+
+void TZr_RS::ReceiveEcho(bool afterTimeOut)
+{
+    try {
+        ReceiveReply();
+    } catch (const NoEchoError&) {
+        if (!afterTimeOut)
+            throw;
+        // The last request's reply, late, may have come just after the purge and ahead of the
+        // echo: the echo then follows it. Without it the line gives none.
+        try {
+            ReceiveReply();
+        } catch (const PortLostError&) {
+            throw;
+        } catch (const LinkError&) {
+            throw NoEchoError(NoEchoMessage);
+        }
     }
 }
 
@@ -245,7 +265,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
     if (readingEcho_ && EchoIsAReply(received)) {
         if (Trace)
             Trace->Frame(FrameTrace::Direction::Received, reply, static_cast<size_t>(received),
-                         (std::string(RequestName()) + ", in place of the echo: the line gives no echo").c_str());
+                         (std::string(RequestName()) + ", a reply in place of the echo").c_str());
         traced = true;
         throw NoEchoError(NoEchoMessage);
     }

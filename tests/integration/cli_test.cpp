@@ -628,7 +628,7 @@ TEST_F(CliTest, AWaitWithoutAnAnswerTellsWhatTheLineShowed)
          {"Загрузчик отвечает слишком поздно", "таймер задержки (latency timer) USB-адаптера"},
          "ms after its time-out"},
         {"no echo", [this] { sim.SetEcho(false); }, 1,
-         {NoEchoMessage, "--port-type 0 (RS-232) или --port-type 1 (RS-422)."}, "the line gives no echo"},
+         {NoEchoMessage, "--port-type 0 (RS-232) или --port-type 1 (RS-422)."}, "a reply in place of the echo"},
     };
     const std::string image = WriteImage(MakeImage(2048));
     const auto trace = folder / "trace.txt";

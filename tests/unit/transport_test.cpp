@@ -428,7 +428,7 @@ TEST_F(TransportTest, AReplyInPlaceOfTheEchoEndsTheExchangeAsALineWithoutEcho)
         EXPECT_EQ(noEcho, c.Message == NoEchoMessage);
         EXPECT_EQ(line.Writes.size(), c.Writes);
         link->Trace->Flush();
-        EXPECT_EQ(traced.str().find("in place of the echo: the line gives no echo") != std::string::npos, noEcho)
+        EXPECT_EQ(traced.str().find("Identify, a reply in place of the echo") != std::string::npos, noEcho)
             << traced.str();
         line.Responses.clear();
         line.Incoming.clear();
