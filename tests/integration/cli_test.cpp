@@ -644,8 +644,9 @@ TEST_F(CliTest, AWaitWithoutAnAnswerTellsWhatTheLineShowed)
         EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
         for (const std::string& told : c.Told)
             EXPECT_THAT(r.Err, HasSubstr(told));
-        if (c.ExitCode != 3 || c.Told.size() > 1)
+        if (c.ExitCode != 3 || c.Told.size() > 1) {
             EXPECT_THAT(r.Err, Not(HasSubstr("не ответил")));
+        }
         EXPECT_THAT(ReadFileBytes(trace), HasSubstr(c.Traced));
         // No round is repeated on a line that gives no echo.
         EXPECT_EQ(sim.Log().Count(cmdIdentify) == 1, c.ExitCode == 1);
