@@ -23,7 +23,8 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
     const auto start = std::chrono::steady_clock::now();
     answer.Outcome = AwaitBootloader(link, request, ask);
     board.Report = nullptr;
-    if (answer.Outcome == DownloadOutcome::NoAnswer)
+    // A bootloader heard only late has been told as such.
+    if (answer.Outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
         ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
     answer.LastMessage = last.Text;
     answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,5 +10,6 @@ DownloadRequest RequestOf(const CliOptions& options)
     request.ExpectedType = options.TypeCode.value_or(0);
     request.Options.RefusesProgramPastPages = true;
     request.Options.TellsDetails = true;
+    request.Options.PortTypeAdvice = "Укажите --port-type 0 (RS-232) или --port-type 1 (RS-422).";
     return request;
 }

@@ -5,6 +5,7 @@
 #include "common/hex_text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
+#include "link/rs_link.h"
 #include "link/typed_devices.h"
 
 namespace {

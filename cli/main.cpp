@@ -104,7 +104,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     Station station(link, options, port, std::move(*image), log.get(), board, events);
     station.ColourEndLines(ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour());
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
-    PrintLatencyNote(std::cout, link);
     if (link.Trace) {
         link.Trace->Flush();
         ShowTraceFailure(link);

@@ -39,7 +39,7 @@ bool StartTrace(TZr_RS& link, const CliOptions& options)
 void PrintLatencyNote(std::ostream& out, TZr_RS& link)
 {
     const auto note =
-        LatencyNote(link.ReplyExcessUs, DescribePort(PortDevicePath(link.PortNumber)), link.Device().LowLatency());
+        LatencyNote(link.ReplyExcess, DescribePort(PortDevicePath(link.PortNumber)), link.Device().LowLatency());
     if (note)
         out << *note << std::endl;
 }

@@ -13,5 +13,5 @@ bool PrintPortList(std::ostream& out, bool json);
 // --trace: starts the link's trace; false after the message when the file cannot be made.
 bool StartTrace(TZr_RS& link, const CliOptions& options);
 
-// After a run whose replies came notably late: the latency note.
+// After a board whose replies came notably late: the latency note.
 void PrintLatencyNote(std::ostream& out, TZr_RS& link);

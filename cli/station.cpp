@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "cli/outcome_table.h"
 #include "cli/port_choice.h"
+#include "cli/port_report.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
@@ -109,7 +110,8 @@ BoardResult Station::Load()
     board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt};
     const auto start = std::chrono::steady_clock::now();
     result.Outcome = RunDownload(link_, request);
-    if (result.Outcome == DownloadOutcome::NoAnswer)
+    // A bootloader heard only late has been told as such.
+    if (result.Outcome == DownloadOutcome::NoAnswer && !link_.LateReplyMs)
         ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
     const auto end = std::chrono::steady_clock::now();
     result.Seconds = std::chrono::duration<double>(end - start).count();
@@ -175,6 +177,8 @@ int Station::RunOnce()
 {
     const BoardResult result = Load();
     std::cout << BoardLine(1, result, colour_) << std::endl;
+    if (!options_.Quiet)
+        PrintLatencyNote(std::cout, link_);
     ShowTraceFailure(link_);
     TellResult(result);
     if (!Record(result))
@@ -270,6 +274,8 @@ int Station::RunLine()
             continue;
         tally.Count(result);
         std::cout << BoardLine(tally.Boards, result, colour_) << std::endl;
+        if (!options_.Quiet)
+            PrintLatencyNote(std::cout, link_);
         ShowTraceFailure(link_);
         TellResult(result);
         if (!Record(result)) {

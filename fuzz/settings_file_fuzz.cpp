@@ -1,4 +1,5 @@
-// The settings file as the program reads it at start: any bytes on disk as armloader.ini.
+// The settings file as the program reads it at start: any bytes on disk as armloader.ini, and the
+// same bytes behind a UTF-8 byte order mark.
 
 #include "app/forms/settings_file.h"
 #include "fuzz/fuzz_check.h"
@@ -8,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -70,6 +73,39 @@ void WriteAndReadBack(TMIniFile& ini)
     FuzzCheck(reread.ReadString("Access", "Password", "") == password, "a write changed another section");
 }
 
+// Behind a UTF-8 byte order mark the same bytes read and are written as without it, and the
+// mark stays in front.
+void SameBehindByteOrderMark(const std::filesystem::path& plain, const std::filesystem::path& marked)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    const std::string text = ReadFileBytes(plain);
+    if (std::string_view(text).starts_with(bom))
+        return;  // a second mark would be text of the first line
+    WriteFileBytes(marked, std::string(bom) + text);
+    TMIniFile withMark(marked.string());
+    const TMIniFile without(plain.string());
+    FuzzCheck(withMark.Readable() == without.Readable(), "a byte order mark changed whether the file reads");
+    for (const auto& [section, key] : {std::pair{"RS232", "Port"}, {"Common", "FN"}, {"Ports", "COM1"}})
+        FuzzCheck(withMark.ReadString(section, key, "-") == without.ReadString(section, key, "-"),
+                  "a byte order mark changed a value read");
+    TMIniFile edited(plain.string());
+    bool written = true;
+    bool writtenWithMark = true;
+    try {
+        edited.WriteString("Ports", "COM1", "/dev/x");
+    } catch (const IniFileError&) {
+        written = false;
+    }
+    try {
+        withMark.WriteString("Ports", "COM1", "/dev/x");
+    } catch (const IniFileError&) {
+        writtenWithMark = false;
+    }
+    FuzzCheck(written == writtenWithMark, "a byte order mark changed whether the file may be written");
+    FuzzCheck(ReadFileBytes(marked) == std::string(bom) + ReadFileBytes(plain),
+              "a write lost the byte order mark or changed other bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,5 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMIniFile ini(path.string());
     ReadAtStart(ini);
     WriteAndReadBack(ini);
+    WriteFileBytes(path, text);
+    SameBehindByteOrderMark(path, folder / "marked.ini");
     return 0;
 }

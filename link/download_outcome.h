@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class FirmwareImage;
 
@@ -14,7 +15,7 @@ enum class DownloadOutcome {
     Mismatch,   // the image or the device is not the one expected
     Cancelled,  // no message
     Refused,    // another download runs on the link
-    NoAnswer,   // the wait limit passed without an answer; no message
+    NoAnswer,   // the wait limit passed without an answer; no message unless replies came late
     NoFile,     // no file name given: nothing done, no message
     PortLost,   // the port vanished after the bootloader answered; the message shown
 };
@@ -44,4 +45,7 @@ struct DownloadOptions {
     // both numbers, and the closing message says what the device confirmed. The window program
     // keeps its own short ones.
     bool TellsDetails = false;
+    // A whole sentence that tells how this program is set to another port type, for a line that
+    // gives no echo; empty: none.
+    std::string PortTypeAdvice{};
 };

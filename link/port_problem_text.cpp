@@ -33,6 +33,11 @@ std::string PortProblemReason(const PortProblem& problem)
             return "порт занят другой программой.";
         return "порт занят другой программой: " + HolderText(problem.Holder) + ".";
     case PortProblemKind::ExclusiveFlagLeft:
+        if (problem.Holder.Pid == 0)
+            return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
+                   "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа" +
+                   (problem.Owner.empty() ? std::string() : " пользователя " + PrintableText(problem.Owner)) +
+                   " его закроет.";
         return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
                "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа " +
                HolderText(problem.Holder) + " его закроет.";

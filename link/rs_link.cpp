@@ -16,6 +16,8 @@ const char* const OneDeviceQuestion =
     "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
 const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. Ответ длиннее 2048 байт.";
 const char* const WriteStalledMessage = "RS232. Порт не принимает данные.";
+const char* const NoEchoMessage =
+    "Линия не возвращает эхо запроса: на месте эха пришёл ответ устройства, а тип порта — «RS485 с эхом запроса».";
 
 namespace {
 constexpr int TransactAttempts = 3;
@@ -28,7 +30,7 @@ void TZr_RS::Pause(uint32_t ms)
 {
     if (ms > TransactPauseMs)
         TraceEvent("pause " + std::to_string(ms) + " ms");
-    SleepMs(ms);
+    PauseHearingLate(ms);
     ProcessMessages();
 }
 
@@ -81,6 +83,8 @@ void TZr_RS::Transact()
             break;
         } catch (const PortLostError&) {
             throw;
+        } catch (const NoEchoError&) {
+            throw;  // no retry gives a line an echo
         } catch (const LinkError& e) {
             if (attempt == TransactAttempts)
                 throw;

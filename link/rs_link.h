@@ -1,7 +1,12 @@
 #pragma once
 
+#include "common/link_error.h"
 #include "link/frame_layout.h"
+#include "link/latency_note.h"
 #include "link/rs_base.h"
+
+#include <array>
+#include <optional>
 
 #include <chrono>
 #include <cstdint>
@@ -33,9 +38,12 @@ public:
     // What the menu command "Номер СОМ-порта" runs its dialogs through: whoever gives the link a
     // menu gives these with it. Without them the command does nothing.
     PortDialogs* MenuDialogs = nullptr;
-    // How long each reply took beyond its time on the line, in microseconds, since last cleared:
-    // a USB adapter's latency timer shows up here.
-    std::vector<int32_t> ReplyExcessUs;
+    // How long the replies took beyond their time on the line since last cleared (at the start of
+    // each download): a USB adapter's latency timer shows up here.
+    ReplyDelays ReplyExcess;
+    // A whole reply heard only after its time-out, since last cleared: at most how many ms after
+    // the time-out it was seen (the least of them).
+    std::optional<uint32_t> LateReplyMs;
 
     // A number outside the kinds counts as RS-232.
     void SetPortType(uint8_t value);
@@ -67,6 +75,12 @@ public:
     // The port failed under the exchange: closes it (so that a replugged adapter can take its
     // name again) and throws PortLostError.
     [[noreturn]] void LosePort();
+    // Takes what came in after a reply's time-out, before anything would discard it (a purge, a
+    // reopening): it goes to the trace with its bytes and how late it was seen, and a whole reply
+    // sets LateReplyMs. Nothing when no reply has timed out since the last request.
+    void HearLateReply();
+    // A pause of ms, after which what came in late is heard.
+    void PauseHearingLate(uint32_t ms);
 
     // Library download procedures for the 240, 241 and 252 bootloaders.
     void LoadProgramTyped(const std::string& fileName, bool checkType, double clockHz,
@@ -81,7 +95,19 @@ private:
     void ReceiveFrame(int& received, bool& traced);
     void Pause(uint32_t ms);
 
+    // Reads the echo; a reply in its place throws NoEchoError. afterTimeOut: the last reply timed
+    // out, so a reply there may be that one, late, with the echo behind it.
+    void ReceiveEcho(bool afterTimeOut);
+    // True when what the echo read took is a whole reply from the device, not the request.
+    bool EchoIsAReply(int received) const;
+
     bool readingEcho_ = false;
+    int sentCount_ = 0;
+    // The last reply's time-out, while what may still come of it has not been heard.
+    std::optional<uint32_t> timedOutAt_;
+    const char* lateName_ = "";
+    std::array<uint8_t, ReplyAreaSize> late_{};
+    std::size_t lateCount_ = 0;
     // When the request had left the line: its echo read, or its line time after the write.
     std::chrono::steady_clock::time_point sentAt_;
 };
@@ -102,3 +128,11 @@ extern const char* const ReplyTooLongMessage;
 extern const char* const WriteStalledMessage;
 // Port n vanished under an exchange; the device may be left half-written.
 std::string PortLostText(int port);
+
+// With port type 2 the bytes read as the echo were a whole reply of the device: the line gives no
+// echo, and no exchange on it can succeed with this port type.
+class NoEchoError : public LinkError {
+public:
+    using LinkError::LinkError;
+};
+extern const char* const NoEchoMessage;

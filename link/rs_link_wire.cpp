@@ -37,8 +37,9 @@ private:
     SerialDevice& port_;
 };
 
-// Waits for one byte; a byte read at the first poll past the limit is still taken.
-void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
+// Waits for one byte; a byte read at the first poll past the limit is still taken. False when
+// the limit ran out.
+bool ByteCame(BytePoller& port, uint8_t& at, uint32_t limitMs)
 {
     const uint32_t start = TickMs();
     for (;;) {
@@ -46,11 +47,32 @@ void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* fail
         const bool got = port.Read(at);
         const uint32_t now = TickMs();
         if (got)
-            return;
+            return true;
         if (TicksSince(start, now) > limitMs)
-            throw LinkError(failure);
+            return false;
         port.Idle();
     }
+}
+
+void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
+{
+    if (!ByteCame(port, at, limitMs))
+        throw LinkError(failure);
+}
+
+// The first reply in bytes: a length the layout allows, all of it there, a good sum.
+bool HoldsWholeReply(const uint8_t* bytes, std::size_t count, FrameLayout layout)
+{
+    const std::size_t lengthBytes = layout.LongLength ? 2 : 1;
+    if (count < lengthBytes)
+        return false;
+    const std::size_t length = bytes[0] + (layout.LongLength ? 256u * bytes[1] : 0u);
+    if (length < static_cast<std::size_t>(layout.MinimumReply()) || length > count)
+        return false;
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum == 0;
 }
 
 // Time the request takes on the line, at 1 ms per byte at 9600 baud, rounded half to even.
@@ -109,8 +131,54 @@ const char* TZr_RS::RequestName() const
     return BootCommandName(Buffer[layout.CommandOffset()]);
 }
 
+void TZr_RS::HearLateReply()
+{
+    if (!timedOutAt_ || !PortOpen)
+        return;
+    const std::size_t before = lateCount_;
+    while (lateCount_ < late_.size()) {
+        // A failed read is left to the next exchange, which tells it as the port lost.
+        const long n = Device().Read(late_.data() + lateCount_, late_.size() - lateCount_);
+        if (n <= 0)
+            break;
+        lateCount_ += static_cast<std::size_t>(n);
+    }
+    if (lateCount_ == before)
+        return;
+    const uint32_t seenMs = TicksSince(*timedOutAt_, TickMs());
+    if (Trace) {
+        const std::string name =
+            std::string(lateName_) + ", late: seen " + std::to_string(seenMs) + " ms after its time-out";
+        Trace->Frame(FrameTrace::Direction::Received, late_.data() + before, lateCount_ - before, name.c_str());
+    }
+    if (HoldsWholeReply(late_.data(), lateCount_, Layout()))
+        LateReplyMs = std::min(LateReplyMs.value_or(seenMs), seenMs);
+}
+
+void TZr_RS::PauseHearingLate(uint32_t ms)
+{
+    SleepMs(ms);
+    HearLateReply();
+}
+
+bool TZr_RS::EchoIsAReply(int received) const
+{
+    if (received == sentCount_ && std::equal(Reply(), Reply() + received, Buffer))
+        return false;
+    const int status = StatusOffset();
+    const uint8_t* reply = Reply();
+    return received > status &&
+           !std::all_of(reply + Layout().AddressOffset(), reply + status, [](uint8_t b) { return b == 0; }) &&
+           HoldsWholeReply(reply, static_cast<std::size_t>(received), Layout());
+}
+
 void TZr_RS::SendRequest()
 {
+    // What a late reply left is heard before the purge drops it.
+    HearLateReply();
+    const bool afterTimeOut = timedOutAt_.has_value();
+    timedOutAt_.reset();
+    lateCount_ = 0;
     std::optional<EchoWindow> echoWindow;
     if (PortType == Rs485WithEcho)
         echoWindow.emplace(*this);
@@ -128,20 +196,43 @@ void TZr_RS::SendRequest()
     sentAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
+    sentCount_ = count;
     if (Trace)
         Trace->Frame(FrameTrace::Direction::Sent, Buffer, static_cast<size_t>(count), RequestName());
     if (echoWindow) {
         readingEcho_ = true;
         try {
-            ReceiveReply();
+            ReceiveEcho(afterTimeOut);
             sentAt_ = std::chrono::steady_clock::now();
         } catch (const PortLostError&) {
+            readingEcho_ = false;
+            throw;
+        } catch (const NoEchoError&) {
             readingEcho_ = false;
             throw;
         } catch (const LinkError&) {
             // A lost echo proves nothing: the reply that follows decides.
         }
         readingEcho_ = false;
+    }
+}
+
+void TZr_RS::ReceiveEcho(bool afterTimeOut)
+{
+    try {
+        ReceiveReply();
+    } catch (const NoEchoError&) {
+        if (!afterTimeOut)
+            throw;
+        // The last request's reply, late, may have come just after the purge and ahead of the
+        // echo: the echo then follows it. Without it the line gives none.
+        try {
+            ReceiveReply();
+        } catch (const PortLostError&) {
+            throw;
+        } catch (const LinkError&) {
+            throw NoEchoError(NoEchoMessage);
+        }
     }
 }
 
@@ -152,7 +243,15 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
     // A network port adds its round trip to every wait.
     const uint32_t added = Device().AddedReplyMs();
     const uint32_t byteTimeout = ByteTimeout + added;
-    AwaitByte(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength) + added, NoLinkMessage);
+    if (!ByteCame(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength) + added)) {
+        // What still comes of this reply is heard before the next request, or in the pause before it.
+        if (!readingEcho_) {
+            timedOutAt_ = TickMs();
+            lateName_ = RequestName();
+            lateCount_ = 0;
+        }
+        throw LinkError(NoLinkMessage);
+    }
     received = 1;
     int length = reply[0];
     if (LongLength) {
@@ -166,13 +265,20 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         throw LinkError(ReplyTooLongMessage);
     for (; received < length; ++received)
         AwaitByte(port, reply[received], byteTimeout, ByteDelayMessage);
+    if (readingEcho_ && EchoIsAReply(received)) {
+        if (Trace)
+            Trace->Frame(FrameTrace::Direction::Received, reply, static_cast<size_t>(received),
+                         (std::string(RequestName()) + ", a reply in place of the echo").c_str());
+        traced = true;
+        throw NoEchoError(NoEchoMessage);
+    }
     if (!readingEcho_) {
         // What the reply took beyond its own bytes on the line: the device's work and the
         // adapter's hold-back.
         const auto took = std::chrono::steady_clock::now() - sentAt_;
         const double excess = std::chrono::duration<double, std::micro>(took).count() -
                               LineSeconds(*this, static_cast<uint32_t>(length)) * 1e6;
-        ReplyExcessUs.push_back(static_cast<int32_t>(std::clamp(excess, -1e9, 1e9)));
+        ReplyExcess.Add(static_cast<int32_t>(std::clamp(excess, -1e9, 1e9)));
     }
     if (Trace)
         Trace->Frame(TraceDirection(readingEcho_), reply, static_cast<size_t>(received), RequestName());

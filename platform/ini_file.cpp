@@ -67,9 +67,20 @@ Entry Parse(std::string_view line)
     return {Entry::Key, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
 }
 
-// Lines with their own line ends, so that untouched lines go back exactly as they came.
+// Windows Notepad starts a file it saves as UTF-8 with a byte order mark. It belongs to no line:
+// reads pass over it and writes put it back in front, so the file stays Notepad's as it was.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+std::string_view ByteOrderMark(std::string_view text)
+{
+    return text.starts_with(Utf8Bom) ? Utf8Bom : std::string_view();
+}
+
+// Lines with their own line ends, so that untouched lines go back exactly as they came. The byte
+// order mark is not among them.
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
+    text.remove_prefix(ByteOrderMark(text).size());
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -201,13 +212,6 @@ bool Store(const std::string& fileName, const std::string& text)
     return false;
 }
 
-// A line end before anything is appended behind a last line that has none.
-void EndLine(std::string& text)
-{
-    if (!text.empty() && text.back() != '\n')
-        text += "\r\n";
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -245,7 +249,13 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     const Place place = Locate(lines, section, key);
     const std::string entry = "=" + value + "\r\n";
 
-    std::string text;
+    std::string text(ByteOrderMark(*old));
+    const std::size_t bodyStart = text.size();
+    // A line end before anything is appended behind a last line that has none.
+    const auto endLine = [&] {
+        if (text.size() > bodyStart && text.back() != '\n')
+            text += "\r\n";
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (place.key && i == *place.key) {
             text += std::string(Parse(lines[i]).name) + entry;
@@ -253,12 +263,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         }
         text += lines[i];
         if (place.section && !place.key && i == place.lastFilled) {
-            EndLine(text);
+            endLine();
             text += key + entry;
         }
     }
     if (!place.section) {
-        EndLine(text);
+        endLine();
         text += "[" + section + "]\r\n" + key + entry;
     }
     if (text == *old)

@@ -14,7 +14,8 @@ public:
 // Profile (ini) file with the rules of the classic profile functions: case-insensitive section
 // and key names, the first match wins, values trimmed and unquoted on read, a new section
 // appended at the end, a new key after the last line of its section, every other line kept byte
-// for byte, CR LF line ends. The file is never held open: the first call reads it whole, each write
+// for byte, CR LF line ends. A UTF-8 byte order mark in front (Notepad's) is passed over on read
+// and kept on write. The file is never held open: the first call reads it whole, each write
 // replaces it through a temporary file renamed over it (or rewrites it in place where other names
 // link to it). A file that may not be written (read-only) or cannot be read (a folder, a loop of
 // links, no readable line) is never written: writes raise IniFileError.

@@ -34,5 +34,6 @@ struct PortProblem {
     PortProblemKind Kind = PortProblemKind::None;
     std::string Group;       // PermissionDenied: the group that owns the device node
     PortHolder Holder;       // Held; ExclusiveFlagLeft: the program that made the pseudo-terminal
+    std::string Owner;       // ExclusiveFlagLeft, its maker out of sight: the user the pseudo-terminal is of
     std::string SystemText;  // Failed, Unreachable: the system's own words
 };

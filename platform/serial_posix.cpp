@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -36,6 +37,17 @@ std::string OwnerGroup(const std::string& path)
     return std::to_string(st.st_gid);
 }
 
+// The user the device node belongs to: for a pseudo-terminal, the one whose program made it.
+std::string OwnerUser(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    if (const passwd* owner = getpwuid(st.st_uid))
+        return owner->pw_name;
+    return std::to_string(st.st_uid);
+}
+
 // The program that keeps others off the port: the one that took its lock, else (it has ended,
 // leaving the lock to a child, or it set only the exclusive flag) one that has the port open. The
 // program that made a pseudo-terminal keeps its slave open to outlast the host's closes: that
@@ -63,6 +75,14 @@ PortProblem BusyProblem(const std::string& path)
         return {PortProblemKind::Held, {}, *user};
     if (const std::vector<PortHolder> masters = PtyMasterHolders(path); !masters.empty())
         return {PortProblemKind::ExclusiveFlagLeft, {}, masters.front()};
+    // An ordinary user sees neither who has another user's pseudo-terminal open nor who made it,
+    // but every lock is seen, and every run of ours locks the port beside flagging it: a flagged
+    // pseudo-terminal without a lock was left so by a run that has ended.
+    if (DescribePort(path).PseudoTerminal && !PortLockHolder(path)) {
+        PortProblem left(PortProblemKind::ExclusiveFlagLeft);
+        left.Owner = OwnerUser(path);
+        return left;
+    }
     return {PortProblemKind::Held};
 }
 

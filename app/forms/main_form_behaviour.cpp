@@ -88,8 +88,11 @@ void MainFormBehaviour::FormShow()
         if (!LinkDevice->TakeFirstFreePort())
             ShowError(NoFreePortText(*LinkDevice));
         FirmwareFileName.clear();
+        // RS-485 with echo unless the settings name another kind of line.
+        int32_t portType = Rs485WithEcho;
         {
             TMIniFile ini(SettingsPath());
+            portType = ini.ReadInteger("RS232", "PortType", portType);
             LinkDevice->LoadSettings(ini);
             FirmwareFileName = ini.ReadString("Common", "FN", FirmwareFileName);
             if (!options_.ImageFile.empty())
@@ -105,7 +108,8 @@ void MainFormBehaviour::FormShow()
         view_.SetOpenDialogFolder(ProgramOpenDialogFolder());
         LinkDevice->SetBaudRate(LinkBaudRate);
         LinkDevice->SetActive(false);
-        LinkDevice->SetPortType(Rs485WithEcho);
+        LinkDevice->SetPortType(static_cast<uint8_t>(portType >= Rs232 && portType <= Rs485WithEcho ? portType
+                                                                                                  : Rs485WithEcho));
         view_.SetPortCaption(MainFormDesign::bRS232Caption);
         LinkDevice->ReplyTimeout = IdleReplyTimeout;
         view_.ShowFileName(FirmwareFileName);
@@ -171,6 +175,9 @@ void MainFormBehaviour::bLoadProgClick()
     try {
         DownloadRequest request;
         request.FileName = FirmwareFileName;
+        request.Options.PortTypeAdvice = WithFileName(
+            "Укажите в файле настроек %s в разделе [RS232] PortType=0 (RS-232) или PortType=1 (RS-422).",
+            SettingsPath());
         request.Options.RefusesProgramPastPages = true;
         if (const auto problem = ProblemBeforePort(request)) {
             ShowError(*problem);

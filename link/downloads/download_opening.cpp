@@ -42,6 +42,8 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     if (opening.FileTest == FileTestAt::BeforeLink)
         if (const auto ended = FailedFileTest(fileName, options))
             return *ended;
+    // The latency note speaks of this download alone.
+    link.ReplyExcess.Clear();
     const uint32_t savedRate = link.BaudRate;
     const uint16_t savedReplyTimeout = link.ReplyTimeout;
     bool openedHere = false;
@@ -107,8 +109,10 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     const WaitResult wait = WaitForBootloader(
         commands, window, opening.ReopenPauseMs ? ReopenAndPause(link, opening.ReopenPauseMs) : nullptr,
         options.WaitLimitMs);
-    if (const auto ended = UnansweredOutcome(wait))
+    if (const auto ended = UnansweredOutcome(wait)) {
+        ShowUnansweredCause(link, wait, options.PortTypeAdvice);
         return *ended;
+    }
     return afterAnswer(commands, window, image);
 }
 } // namespace

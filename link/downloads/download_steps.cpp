@@ -7,8 +7,11 @@
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "link/identity_match.h"
+#include "link/latency_note.h"
 #include "link/page_time.h"
 #include "link/rs_link.h"
+#include "platform/port_info.h"
+#include "platform/port_names.h"
 
 #include <cmath>
 #include <utility>
@@ -54,12 +57,16 @@ DownloadScope::~DownloadScope()
 WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
                              const std::function<void()>& betweenRounds, std::optional<uint32_t> limitMs)
 {
+    commands.Link().LateReplyMs.reset();
     const uint32_t start = TickMs();
     for (;;) {
         try {
             commands.Identify();
             window.DeviceAnswered();
             return WaitResult::Answered;
+        } catch (const NoEchoError&) {
+            // The device answers, but this port type never hears it: waiting changes nothing.
+            return WaitResult::NoEcho;
         } catch (const LinkError&) {
             // An unanswered Identify is the normal state until the device is powered up.
         }
@@ -91,9 +98,11 @@ bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& s
 std::function<void()> ReopenAndPause(TZr_RS& link, uint32_t pauseMs)
 {
     return [&link, pauseMs] {
+        // The reopening discards what came in: a late reply is heard first.
+        link.HearLateReply();
         link.SetActive(true);
         link.TraceEvent("pause " + std::to_string(pauseMs) + " ms");
-        SleepMs(pauseMs);
+        link.PauseHearingLate(pauseMs);
     };
 }
 
@@ -186,8 +195,21 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
     case WaitResult::Answered: break;
     case WaitResult::Cancelled: return DownloadOutcome::Cancelled;
     case WaitResult::TimedOut: return DownloadOutcome::NoAnswer;
+    case WaitResult::NoEcho: return DownloadOutcome::Error;
     }
     return std::nullopt;
+}
+
+void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice)
+{
+    if (result == WaitResult::NoEcho) {
+        ShowError(portTypeAdvice.empty() ? std::string(NoEchoMessage) : NoEchoMessage + (" " + portTypeAdvice));
+        return;
+    }
+    if (result == WaitResult::Answered || !link.LateReplyMs)
+        return;
+    ShowError(LateAnswerText(link.ReplyTimeout, *link.LateReplyMs, DescribePort(PortDevicePath(link.PortNumber)),
+                             link.Device().LowLatency()));
 }
 
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,

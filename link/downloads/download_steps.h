@@ -54,12 +54,14 @@ private:
     std::function<void()> cleanUp_;
 };
 
-enum class WaitResult { Answered, Cancelled, TimedOut };
+// NoEcho: with port type 2 the device's reply came in place of the echo.
+enum class WaitResult { Answered, Cancelled, TimedOut, NoEcho };
 
 // Sends Identify until the bootloader answers. A port gone under a round is one more unanswered
 // round: an adapter powered from the device may leave with it. After each unanswered round pending messages are
 // processed; a cancelled window, or a limit (ms from the first round) that has run out, ends the
-// wait; otherwise betweenRounds runs and the next round follows. No limit means no end but cancel.
+// wait; otherwise betweenRounds runs and the next round follows. No limit means no end but cancel,
+// or a line that gives no echo. Replies heard only late are counted afresh (the link's LateReplyMs).
 WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& window,
                              const std::function<void()>& betweenRounds,
                              std::optional<uint32_t> limitMs = std::nullopt);
@@ -106,6 +108,11 @@ void FinishIgnoringFailure(BootloaderCommands& commands);
 
 // How a wait that got no answer ends the download; nothing when the bootloader answered.
 std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result);
+
+// Tells why a wait ended without an answer, where the line showed it: the device's reply in place
+// of the echo (with portTypeAdvice, how this program picks another port type), or replies that
+// came only after their time-out.
+void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice);
 
 // The texts of a download that checks the image's trailer against the device.
 struct TrailerCheckTexts {

@@ -5,6 +5,7 @@
 #include "sim/pty_pair.h"
 #include "tests/support/case_budget.h"
 #include "tests/support/elf_bytes.h"
+#include "tests/support/missing_part.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/record_text.h"
 #include "tests/support/sent_requests.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -497,9 +499,9 @@ protected:
     void SetUp() override
     {
         if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "needs root to run the tool as another user";
+            SKIP_OR_FAIL_MISSING("needs root and setpriv to run the tool as another user");
         if (!getgrnam("dialout"))
-            GTEST_SKIP() << "no group dialout";
+            SKIP_OR_FAIL_MISSING("no group dialout");
         fs::permissions(folder.Path(), fs::perms::all);
     }
 
@@ -571,6 +573,29 @@ TEST_F(CliAsUserTest, AHolderWithOnlyTheExclusiveFlagIsNamedAndKeepsThePort)
     EXPECT_EQ(exclusive, 1);
 }
 
+// A run killed while it held the port leaves its exclusive flag on a pseudo-terminal whose maker
+// (this test's bootsim, root's) lives on. An ordinary user, who sees neither the maker nor its
+// descriptors, is told that the flag was left, not that another program holds the port.
+TEST_F(CliAsUserTest, AFlagLeftByAKilledRunIsToldAsSuchToAnOrdinaryUser)
+{
+    const std::string device = sim.SlavePath();
+    ASSERT_EQ(chown(device.c_str(), 65534, 65534), 0);
+    const int killed = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(killed, 0);
+    ASSERT_EQ(ioctl(killed, TIOCEXCL), 0);
+    close(killed);
+
+    const CliResult r = RunAsUser({"--device", device, WriteImage(MakeImage(2048))});
+
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device +
+                                 "): на псевдотерминале остался флаг монопольного доступа от завершившейся "
+                                 "программы, хотя порт никто не держит; флаг снимется, когда создавшая "
+                                 "псевдотерминал программа пользователя nobody его закроет."));
+    EXPECT_THAT(r.Err, Not(HasSubstr("занят другой программой")));
+    EXPECT_EQ(sim.Log().Frames().size(), 0u);
+}
+
 TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)
 {
     // The line's own end, given to root:dialout as the system gives serial devices.
@@ -587,16 +612,47 @@ TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
 
-TEST_F(CliTest, AWaitThatRunsOutExitsThree)
+// A wait without an answer ends by what the line showed: nothing (exit 3), replies that came only
+// after their time-out (exit 3, told as late, with the adapter's timer), or the device's reply in
+// place of the echo (exit 1 at once, naming the port types that fit). The trace shows each.
+TEST_F(CliTest, AWaitWithoutAnAnswerTellsWhatTheLineShowed)
 {
-    sim.SetSilent(true);
+    struct Case {
+        const char* Name;
+        std::function<void()> Fault;
+        int ExitCode;
+        std::vector<std::string> Told;
+        std::string Traced;
+    };
+    const Case cases[] = {
+        {"silent", [this] { sim.SetSilent(true); }, 3, {"Загрузчик не ответил за 1 с."}, NoLinkMessage},
+        {"late", [this] { sim.SetReplyDelay(120); }, 3,
+         {"Загрузчик отвечает слишком поздно", "таймер задержки (latency timer) USB-адаптера"},
+         "ms after its time-out"},
+        {"no echo", [this] { sim.SetEcho(false); }, 1,
+         {NoEchoMessage, "--port-type 0 (RS-232) или --port-type 1 (RS-422)."}, "a reply in place of the echo"},
+    };
+    const std::string image = WriteImage(MakeImage(2048));
+    const auto trace = folder / "trace.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim.ClearFaults();
+        sim.SetEcho(true);
+        sim.Log().Clear();
+        c.Fault();
 
-    const CliResult r =
-        Run({"--device", sim.SlavePath(), "--wait-seconds", "1", WriteImage(MakeImage(2048))});
+        const CliResult r = Run({"--device", sim.SlavePath(), "--wait-seconds", "1", "--trace", trace.string(), image});
 
-    EXPECT_EQ(r.ExitCode, 3);
-    EXPECT_THAT(r.Err, HasSubstr("Загрузчик не ответил за 1 с."));
-    EXPECT_GE(sim.Log().Count(cmdIdentify), 3u);
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        for (const std::string& told : c.Told)
+            EXPECT_THAT(r.Err, HasSubstr(told));
+        if (c.ExitCode != 3 || c.Told.size() > 1) {
+            EXPECT_THAT(r.Err, Not(HasSubstr("не ответил")));
+        }
+        EXPECT_THAT(ReadFileBytes(trace), HasSubstr(c.Traced));
+        // No round is repeated on a line that gives no echo.
+        EXPECT_EQ(sim.Log().Count(cmdIdentify) == 1, c.ExitCode == 1);
+    }
 }
 
 TEST_F(CliTest, CtrlCWhileWaitingEndsThroughTheCleanUpWith130)
@@ -913,7 +969,7 @@ TEST_F(CliTest, TheLatencyNoteAppearsWhenRepliesAreHeldBack)
     sim.SetReplyDelay(16);
     const CliResult r = Run({"--device", sim.SlavePath(), WriteImage(MakeImage(2048))});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr("позже своего времени на линии; за этот запуск это "));
+    EXPECT_THAT(r.Out, HasSubstr("позже своего времени на линии; за эту плату это "));
 }
 
 TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThem)
@@ -924,9 +980,12 @@ TEST_F(CliTest, ThePortListShowsTheSettingsPortsAndWhoHoldsThemWithoutOpeningThe
     WriteFileBytes(folder / "armloader.ini", "[Ports]\r\nCOM5=" + sim.SlavePath() + "\r\nCOM6=" +
                                                  (folder / "no-such-tty").string() + "\r\nCOM7=" +
                                                  held.SlavePath() + "\r\nCOM8=/dev/null\r\n");
+    const OpenWatch freeOpens(sim.SlavePath()), heldOpens(held.SlavePath());
 
     const CliResult r = Run({"--list-ports"}, program);
 
+    EXPECT_EQ(freeOpens.Opens(), 0);
+    EXPECT_EQ(heldOpens.Opens(), 0);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("COM5\t" + sim.SlavePath() + "\tпсевдотерминал\n"));
     EXPECT_THAT(r.Out, Not(HasSubstr("COM6")));

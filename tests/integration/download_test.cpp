@@ -171,6 +171,25 @@ TEST_F(DownloadTest, AWholeRunWritesTheBodyPageByPageAndFinishes)
     ExpectCleanedUp();
 }
 
+// A line of many boards through one link keeps what it learns of the replies in the room of one
+// board: the latency note speaks of the board it follows.
+TEST_F(DownloadTest, ALineOfManyBoardsKeepsNoMoreThanItsFirstBoard)
+{
+    const std::string image = WriteImage(MakeImage(2048 - 7));
+    std::optional<size_t> firstBoard;
+    for (int board = 0; board < 100; ++board) {
+        SCOPED_TRACE(board);
+        sim.Log().Clear();
+        messages.Messages.clear();
+        ASSERT_EQ(Run(image), DownloadOutcome::Finished);
+        if (!firstBoard)
+            firstBoard = link->ReplyExcess.Count();
+        EXPECT_EQ(link->ReplyExcess.Count(), *firstBoard);
+        EXPECT_EQ(link->ReplyExcess.Recent().size(), std::min(*firstBoard, ReplyDelays::Kept));
+    }
+    EXPECT_GE(*firstBoard, 66u);  // Identify, 64 pieces, WritePage
+}
+
 TEST_F(DownloadTest, ASilentDeviceIsPolledWithTheWaitingTextUntilItAnswers)
 {
     sim.IgnoreIdentify(2 * 3);  // two rounds of three exchanges each

@@ -139,6 +139,7 @@ TEST_F(PortListingTest, APortHeldByAnotherProgramIsMarkedWithoutBeingOpened)
     // leaves out only its own process. Forked, so the lookup runs in a process of its own.
     const int held = open(plain.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const OpenWatch opens(plain.SlavePath());
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -158,11 +159,15 @@ TEST_F(PortListingTest, APortHeldByAnotherProgramIsMarkedWithoutBeingOpened)
     close(held);
     EXPECT_THAT(text, HasSubstr("\tзанят: "));
     EXPECT_THAT(text, HasSubstr("(pid " + std::to_string(getpid()) + ")"));
+    EXPECT_EQ(opens.Opens(), 0);
 }
 
 TEST_F(PortListingTest, TheLatencyNoteNamesTheAdaptersTimerFile)
 {
-    const auto note = LatencyNote(std::vector<int32_t>(10, 16000), DescribePort(adapter.SlavePath()), false);
+    ReplyDelays delays;
+    for (int i = 0; i < 10; ++i)
+        delays.Add(16000);
+    const auto note = LatencyNote(delays, DescribePort(adapter.SlavePath()), false);
     ASSERT_TRUE(note);
     EXPECT_THAT(*note, HasSubstr("16 мс (" + (tree.Sys() / "class/tty/ttyUSB0/device/latency_timer").string() + ")"));
 }

@@ -3,6 +3,7 @@
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "sim/pty_pair.h"
+#include "tests/support/missing_part.h"
 #include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
@@ -244,7 +245,7 @@ TEST_F(SerialPosixTest, APortHeldByAnotherProgramNamesItsNameAndProcessId)
 TEST_F(SerialPosixTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to open the port as another user";
+        SKIP_OR_FAIL_MISSING("needs root to open the port as another user");
     // A pty's slave belongs to root and the tty group: an ordinary user may not open it.
     struct stat st {};
     ASSERT_EQ(stat(pty.SlavePath().c_str(), &st), 0);
@@ -287,7 +288,7 @@ TEST_F(SerialPosixTest, AnExclusiveFlagLeftByAKilledRunIsTakenOver)
 TEST_F(SerialPosixTest, AnExclusiveFlagLeftOnAPseudoTerminalIsToldAsSuchToAnOrdinaryUser)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run processes as another user";
+        SKIP_OR_FAIL_MISSING("needs root to run processes as another user");
     constexpr uid_t Nobody = 65534;
     ASSERT_EQ(chown(pty.SlavePath().c_str(), Nobody, Nobody), 0);
     const int master = pty.Master();

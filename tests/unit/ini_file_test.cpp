@@ -8,6 +8,8 @@
 
 namespace {
 
+const std::string Bom = "\xEF\xBB\xBF";
+
 struct ReadCase {
     const char* section;
     const char* key;
@@ -56,6 +58,21 @@ TEST(IniFile, ReadsByTheProfileRules)
     const TIniFile ini(path.string());
     for (const ReadCase& c : cases)
         EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+}
+
+TEST(IniFile, ReadsAFileBehindAByteOrderMarkAsWithoutIt)
+{
+    TempFolder folder;
+    const auto path = folder / "notepad.ini";
+    const std::string body = "[Ports]\r\nCOM5=/dev/pts/7\r\n[RS232]\r\nPort=5\r\n";
+    WriteFileBytes(path, Bom + body);
+    const TIniFile ini(path.string());
+    EXPECT_TRUE(ini.Readable());
+    EXPECT_EQ(ini.ReadString("Ports", "COM5", "none"), "/dev/pts/7");
+    EXPECT_EQ(ini.ReadInteger("RS232", "Port", 0), 5);
+    // Only a mark in front is one: the same bytes inside the file are text.
+    WriteFileBytes(path, "\r\n" + Bom + body);
+    EXPECT_EQ(TIniFile(path.string()).ReadString("Ports", "COM5", "none"), "none");
 }
 
 TEST(IniFile, ReadsIntegersThroughTheTextRules)
@@ -170,6 +187,11 @@ TEST(IniFile, EditsKeepEveryOtherLineByteForByte)
         {"first of two sections of a name", "[A]\r\n[a]\r\nk=1\r\n", "A", "k", "2",
          "[A]\r\nk=2\r\n[a]\r\nk=1\r\n"},
         {"line without = is no key", "[A]\r\nk\r\n", "A", "k", "v", "[A]\r\nk\r\nk=v\r\n"},
+        // Notepad's byte order mark stays in front and hides no section.
+        {"first section behind a byte order mark", Bom + "[Ports]\r\nCOM5=/dev/a\r\n", "ports", "com5",
+         "/dev/b", Bom + "[Ports]\r\nCOM5=/dev/b\r\n"},
+        {"new key behind a byte order mark", Bom + "[A]\r\nx=1", "A", "y", "2", Bom + "[A]\r\nx=1\r\ny=2\r\n"},
+        {"new section behind a lone byte order mark", Bom, "B", "k", "v", Bom + "[B]\r\nk=v\r\n"},
     };
     TempFolder folder;
     const auto path = folder / "edit.ini";

@@ -1,12 +1,15 @@
 #include "common/link_error.h"
 #include "common/pump.h"
+#include "link/frame_trace.h"
 #include "platform/menu_item.h"
 #include "tests/support/scripted_link.h"
 
 #include <gmock/gmock.h>
 
 #include <numeric>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -334,6 +337,108 @@ TEST_F(TransportTest, AWriteTheLineDoesNotTakeFailsTheRoundAndIsRetried)
     line.StalledWrites = 1;
     BuildRequest();
     EXPECT_EQ(ExchangeOnce(), WriteStalledMessage);
+}
+
+// What lands after its time-out is heard before anything discards it: in the pause before the
+// next attempt, or before the next request's purge. The trace shows its bytes and how late they
+// were seen; only a whole reply counts as the device heard late.
+TEST_F(TransportTest, AReplyAfterItsTimeOutIsTracedWithHowLateItCame)
+{
+    struct Case {
+        const char* Name;
+        ScriptedSerial::Response First;  // to the first request
+        bool Once;                       // one attempt, the next request 300 ms later
+        std::optional<uint32_t> LateMs;  // what the link keeps
+        const char* Traced;              // nullptr: nothing late traced
+    };
+    const Bytes badSum = {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06};
+    // 115200 baud, ReplyTimeout 100: the first poll past the allowance, at 101 ms, times out.
+    const Case cases[] = {
+        {"a reply 20 ms late, heard in the retry pause", ScriptedSerial::Bytes(GoodReply, 121), false, 50,
+         "<- 06 F4 01 00 00 05  "},
+        {"a reply heard before the next request", ScriptedSerial::Bytes(GoodReply, 250), true, 300,
+         "<- 06 F4 01 00 00 05  "},
+        {"a bad sum is no reply", ScriptedSerial::Bytes(badSum, 121), false, std::nullopt, "<- 06 F4 01 00 00 06  "},
+        {"a reply in time", ScriptedSerial::Bytes(GoodReply, 100), false, std::nullopt, nullptr},
+    };
+    link->ReplyTimeout = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream traced;
+        link->Trace = std::make_shared<FrameTrace>(traced);
+        link->LateReplyMs.reset();
+        line.Responses = {c.First, ScriptedSerial::Bytes(GoodReply)};
+        BuildRequest();
+        if (c.Once) {
+            EXPECT_EQ(ExchangeOnce(), NoLinkMessage);
+            clock.Advance(300);
+            BuildRequest();
+            EXPECT_EQ(ExchangeOnce(), "");
+        } else {
+            EXPECT_EQ(FailureOf([this] { link->Transact(); }), "");
+        }
+        EXPECT_EQ(link->LateReplyMs, c.LateMs);
+        link->Trace->Flush();
+        if (c.Traced) {
+            const std::string late = "late: seen " + std::to_string(c.Once ? 300 : 50) + " ms after its time-out";
+            EXPECT_THAT(traced.str(), ::testing::HasSubstr(c.Traced + std::string("Identify, ") + late))
+                << traced.str();
+        } else {
+            EXPECT_THAT(traced.str(), ::testing::Not(::testing::HasSubstr("late")));
+        }
+        line.Responses.clear();
+        line.Incoming.clear();
+    }
+    link->Trace.reset();
+}
+
+// With RS-485 echo expected, a whole reply of the device where the echo should be is a line
+// without echo: the exchange ends at once, unretried; anything else read there passes as before.
+TEST_F(TransportTest, AReplyInPlaceOfTheEchoEndsTheExchangeAsALineWithoutEcho)
+{
+    struct Case {
+        const char* Name;
+        bool Echo;
+        Bytes Reply;
+        std::string Message;
+        size_t Writes;
+    };
+    const Case cases[] = {
+        {"echo, then the reply", true, GoodReply, "", 1},
+        {"the reply alone", false, GoodReply, NoEchoMessage, 1},
+        {"garbage alone", false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, NoLinkMessage, 3},
+        {"a zero header alone", false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, NoLinkMessage, 3},
+    };
+    link->SetPortType(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream traced;
+        link->Trace = std::make_shared<FrameTrace>(traced);
+        line.Echo = c.Echo;
+        line.Writes.clear();
+        for (int i = 0; i < 3; ++i)
+            line.Responses.push_back(ScriptedSerial::Bytes(c.Reply, 1));
+        BuildRequest();
+        bool noEcho = false;
+        std::string message;
+        try {
+            link->Transact();
+        } catch (const NoEchoError& e) {
+            noEcho = true;
+            message = e.what();
+        } catch (const LinkError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.Message);
+        EXPECT_EQ(noEcho, c.Message == NoEchoMessage);
+        EXPECT_EQ(line.Writes.size(), c.Writes);
+        link->Trace->Flush();
+        EXPECT_EQ(traced.str().find("Identify, a reply in place of the echo") != std::string::npos, noEcho)
+            << traced.str();
+        line.Responses.clear();
+        line.Incoming.clear();
+    }
+    link->Trace.reset();
 }
 
 TEST_F(TransportTest, SetPortTypeKeepsOnlyKnownTypes)
