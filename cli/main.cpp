@@ -1,4 +1,5 @@
 #include "armloader_version.h"
+#include "cli/board_journal.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
@@ -37,23 +38,9 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         ShowError(*problem);
         return ExitUsage;
     }
-    // Checked before the user is asked to power the device: a bad file fails at once, not after.
-    std::optional<FirmwareImage> image;
-    if (!options.Identify) {
-        image = CheckedImage(options);
-        if (!image)
-            return ExitFailed;
-    }
     const int port = PreparePort(options);
-    // Owned by the application object, as in the window program. No port scan: every open raises
-    // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
-    LinkDevice = new TZr_RS(nullptr, nullptr);
-    TZr_RS& link = *LinkDevice;
-    if (!StartTrace(link, options))
-        return ExitFailed;
-    if (!PortUsable(link, port))
-        return ExitFailed;
-    // No board is loaded without its record: a log that cannot be opened stops the run first.
+    // No board is loaded without its record: a log that cannot be opened stops the run first. A
+    // board that an earlier run on this port left without its row gets it before anything else.
     std::unique_ptr<AppendFile> log;
     if (options.LogFile) {
         try {
@@ -62,7 +49,24 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
             ShowError(e.what());
             return ExitFailed;
         }
+        if (!RecordLeftBoard(*log, PortDevicePath(port), events))
+            return ExitFailed;
     }
+    // Checked before the user is asked to power the device: a bad file fails at once, not after.
+    std::optional<FirmwareImage> image;
+    if (!options.Identify) {
+        image = CheckedImage(options);
+        if (!image)
+            return ExitFailed;
+    }
+    // Owned by the application object, as in the window program. No port scan: every open raises
+    // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
+    LinkDevice = new TZr_RS(nullptr, nullptr);
+    TZr_RS& link = *LinkDevice;
+    if (!StartTrace(link, options))
+        return ExitFailed;
+    if (!PortUsable(link, port))
+        return ExitFailed;
     link.PortNumber = port;
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;

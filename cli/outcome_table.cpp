@@ -14,6 +14,7 @@ constexpr OutcomeRow Rows[] = {
     {DownloadOutcome::Cancelled, "прервана",       "cancelled", ExitCancelled, TallyColumn::Other},
     {DownloadOutcome::NoAnswer,  "нет ответа",     "no-answer", ExitNoAnswer,  TallyColumn::Other},
     {DownloadOutcome::PortLost,  "порт пропал",    "port-lost", ExitFailed,    TallyColumn::Failed},
+    {DownloadOutcome::Withheld,  "не загружена",   "not-loaded", ExitFailed,   TallyColumn::Failed},
 };
 // clang-format on
 } // namespace

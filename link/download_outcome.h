@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class FirmwareImage;
@@ -17,6 +18,7 @@ enum class DownloadOutcome {
     NoAnswer,   // the wait limit passed without an answer; no message
     NoFile,     // no file name given: nothing done, no message
     PortLost,   // the port vanished after the bootloader answered; the message shown
+    Withheld,   // the caller's BeforeWriting said no: nothing written or erased; its message shown
 };
 
 // What a run learnt of the device and did to it, for front ends that keep a record of each one.
@@ -36,4 +38,8 @@ struct DownloadOptions {
     const FirmwareImage* Image = nullptr;
     // Filled in as the run goes, when given.
     DownloadReport* Report = nullptr;
+    // Asked once the device is identified and accepted, before the first request that writes or
+    // erases: false leaves the device as it was and ends the download as Withheld. The caller
+    // tells why.
+    std::function<bool()> BeforeWriting;
 };

@@ -55,6 +55,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 RequireWholePage(*image, device->PageSize, fileName);
                 commands.PageSize = device->PageSize;
                 commands.PieceSize = device->PieceSize;
+                ClearToWrite(options);
 
                 window.SetLabel(ErasingLabel);
                 commands.Erase();

@@ -33,11 +33,12 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
 {
     return OpenAndAwait(
         link, fileName, options, KeepHeadOpening(),
-        [](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
+        [&options](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);
                 // The device's own first program bytes go back in place of the image's.
                 image->ReplaceHead(commands.ReadDeviceHead());
+                ClearToWrite(options);
                 ShowWritingStage(window, WritingProgramLabel, true);
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;
