@@ -111,7 +111,7 @@ BoardRecord RecordOfJournal(const std::string& text)
     return r;
 }
 
-bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events)
+bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events, const LockWait& wait)
 {
     const std::unique_ptr<LockedNote> journal = LockedNote::Claim(JournalName(log.FileName(), devicePath));
     if (!journal)
@@ -128,7 +128,7 @@ bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& 
     told.Version = record.DeviceVersion;
     told.Earlier = true;
     try {
-        log.Append(CsvHeader(), CsvRow(record));
+        log.Append(CsvHeader(), CsvRow(record), wait);
     } catch (const AppendFileError& e) {
         told.Logged = false;
         events.Result(told);

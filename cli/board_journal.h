@@ -2,10 +2,9 @@
 
 #include "cli/board_record.h"
 #include "cli/run_events.h"
+#include "platform/append_file.h"
 
 #include <string>
-
-class AppendFile;
 
 // The journal of the board a station is writing: a note beside its log that holds the board's row
 // as it would read had the run died there (outcome "interrupted"), from before the first write
@@ -24,5 +23,5 @@ extern const char* const InterruptedMessage;
 // At the start, before anything else: the board that an earlier run on this port left without
 // its row (killed, or its row refused) gets it now, is told once in the text and as a result for
 // scripts, and its journal goes. A journal whose station still runs is left alone. False when the
-// row could not be written (the message shown).
-bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events);
+// row could not be written (the message shown). A lock held elsewhere is waited for as wait says.
+bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events, const LockWait& wait);

@@ -8,6 +8,7 @@
 #include "cli/image_check.h"
 #include "cli/json_events.h"
 #include "cli/last_message.h"
+#include "cli/log_lock_wait.h"
 #include "cli/info_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
@@ -42,6 +43,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     // No board is loaded without its record: a log that cannot be opened stops the run first. A
     // board that an earlier run on this port left without its row gets it before anything else.
     std::unique_ptr<AppendFile> log;
+    CatchInterrupt();
     if (options.LogFile) {
         try {
             log = std::make_unique<AppendFile>(*options.LogFile);
@@ -49,7 +51,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
             ShowError(e.what());
             return ExitFailed;
         }
-        if (!RecordLeftBoard(*log, PortDevicePath(port), events))
+        if (!RecordLeftBoard(*log, PortDevicePath(port), events, LogLockWait(*options.LogFile)))
             return ExitFailed;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
@@ -72,7 +74,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     link.ReplyTimeout = 100;
     std::cout << "COM" << port << ": " << PortDevicePath(port) << std::endl;
 
-    CatchInterrupt();
     const bool terminal = !options.Json && StdoutIsTerminal();
     BoardContext board;
     SetProgressWindowFactory([terminal, &board, &events] {

@@ -7,6 +7,7 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/last_message.h"
+#include "cli/log_lock_wait.h"
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
@@ -165,21 +166,10 @@ std::optional<bool> Station::Record(const BoardResult& result)
     if (result.Outcome == DownloadOutcome::Withheld)
         return false;
     const BoardRecord record = RecordOf(result);
-    LockWait wait;
-    wait.Waiting = [this](const std::optional<PortHolder>& holder) {
-        const std::string who = holder ? holder->Name + " (pid " + std::to_string(holder->Pid) + ")" : "другая программа";
-        std::cout << WithFileName("Жду, когда освободится журнал %s: его блокировку держит " + who +
-                                      ". Ctrl+C — не ждать, строка о плате тогда не будет записана.",
-                                  log_->FileName())
-                  << std::endl;
-    };
-    // One more Ctrl+C gives up the wait; the program then ends by itself, with its message.
-    const int interrupts = Interrupts();
-    wait.Stop = [interrupts] { return Interrupts() > interrupts; };
     GuardPageWrites(true);
     bool written = false;
     try {
-        log_->Append(CsvHeader(), CsvRow(record), wait);
+        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
         written = true;
     } catch (const AppendFileError& e) {
         ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.");

@@ -41,5 +41,5 @@ struct DownloadOptions {
     // Asked once the device is identified and accepted, before the first request that writes or
     // erases: false leaves the device as it was and ends the download as Withheld. The caller
     // tells why.
-    std::function<bool()> BeforeWriting;
+    std::function<bool()> BeforeWriting = {};
 };

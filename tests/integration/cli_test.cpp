@@ -1356,8 +1356,14 @@ TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
     sim.SwapBoardAfterFinish(BoardSwap);
     const std::string path = sim.SlavePath();
     const std::string image = WriteImage(MakeImage(2048));
+    // From the station's first page to its second board's first page: between boards, across the
+    // reopenings of the wait, while the changed image is read.
     std::atomic<bool> probing = true;
     std::atomic<int> taken = 0, tries = 0;
+    CliProcess station(ARMLOADER_CLI, {"--device", path, "--repeat", "--count", "2", image}, folder, budget);
+    // The image changes under the station's first board and keeps changing until the other
+    // program has been turned away: the station waits meanwhile for it to settle.
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
     std::thread probe([&] {
         while (probing) {
             const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -1369,10 +1375,6 @@ TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
             std::this_thread::sleep_for(5ms);
         }
     });
-    CliProcess station(ARMLOADER_CLI, {"--device", path, "--repeat", "--count", "2", image}, folder, budget);
-    // The image changes under the station's first board and keeps changing until the other
-    // program has been turned away: the station waits meanwhile for it to settle.
-    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
     std::atomic<bool> changing = true;
     std::thread writer([&] {
         for (size_t n = 1; changing; ++n) {
@@ -1389,9 +1391,10 @@ TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
                                    : CliResult{};
     changing = false;
     writer.join();
-    const CliResult r = station.Wait();
+    EXPECT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, budget.Left()));
     probing = false;
     probe.join();
+    const CliResult r = station.Wait();
 
     ASSERT_TRUE(waited) << r.Out;
     EXPECT_EQ(other.ExitCode, 1);
@@ -1429,7 +1432,7 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
             killed.Signal(SIGKILL);
             EXPECT_EQ(killed.Wait().ExitCode, -1);
         }
-        EXPECT_EQ(Journals(folder).size(), 1u);
+        EXPECT_EQ(Journals(folder.Path()).size(), 1u);
         sim.SwapBoard(0ms);
         sim.Log().Clear();
         std::vector<std::string> args = {"--device", sim.SlavePath(), "--log", log.string(), path};
@@ -1450,7 +1453,7 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         EXPECT_EQ(rows[1][9], "interrupted");
         EXPECT_THAT(rows[1][10], HasSubstr("устройство может остаться записанным не полностью"));
         EXPECT_EQ(rows[2][9], "finished");
-        EXPECT_TRUE(Journals(folder).empty());
+        EXPECT_TRUE(Journals(folder.Path()).empty());
         const std::string text = json ? r.Err : r.Out;
         const std::string told = "осталась без строки в журнале";
         ASSERT_THAT(text, HasSubstr(told));
@@ -1480,7 +1483,7 @@ TEST_F(CliTest, StationsSharingALogNeverRecordEachOthersBoards)
         CliProcess(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), image}, secondFolder, budget)
             .Wait();
     EXPECT_EQ(second.ExitCode, 1);
-    EXPECT_EQ(Journals(folder).size(), 1u);
+    EXPECT_EQ(Journals(folder.Path()).size(), 1u);
     first.Signal(SIGKILL);
     first.Wait();
     // A station on another port starts after the first was killed: the first's board is not its own.
@@ -1495,7 +1498,7 @@ TEST_F(CliTest, StationsSharingALogNeverRecordEachOthersBoards)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][2], other.SlavePath());
     EXPECT_EQ(rows[1][9], "finished");
-    EXPECT_EQ(Journals(folder).size(), 1u);
+    EXPECT_EQ(Journals(folder.Path()).size(), 1u);
 }
 
 // The station's row waits for a lock that another process holds, says so, and a Ctrl+C or SIGTERM
@@ -1582,7 +1585,8 @@ TEST_F(CliTest, ARowThatCannotBeWrittenFailsTheBoardEverywhereAndStopsTheLine)
     if (geteuid() != 0)
         SKIP_OR_FAIL_MISSING("root, to mount a small file system that fills up");
     const SmallFileSystem disk(folder / "disk");
-    ASSERT_TRUE(disk.Mounted());
+    if (!disk.Mounted())
+        SKIP_OR_FAIL_MISSING("the right to mount a tmpfs");
     // Room for the board's journal, none for its row.
     disk.FillButOnePage();
     sim.SwapBoardAfterFinish(BoardSwap);
@@ -1641,7 +1645,8 @@ TEST_F(CliAsUserTest, ABoardWhoseRowCannotBeWrittenIsNotTouched)
         const size_t identifies = device.Log().Count(cmdIdentify);
         c.Break(d);
         const CliResult r = cli.Wait();
-        fs::permissions(d, fs::perms::owner_all, std::error_code{});
+        std::error_code ignored;
+        fs::permissions(d, fs::perms::owner_all, ignored);
         fs::remove_all(d);
 
         EXPECT_EQ(r.ExitCode, 1);
