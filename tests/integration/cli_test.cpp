@@ -1383,6 +1383,7 @@ TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
             std::this_thread::sleep_for(200ms);
         }
     });
+    const pid_t stationPid = station.Pid();
     const bool waited = station.WaitForOutput("изменился: жду, пока он перестанет меняться");
     TempFolder otherFolder;
     const CliResult other = waited ? CliProcess(ARMLOADER_CLI, {"--device", path, "--wait-seconds", "1", image},
@@ -1399,7 +1400,7 @@ TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
     ASSERT_TRUE(waited) << r.Out;
     EXPECT_EQ(other.ExitCode, 1);
     EXPECT_THAT(other.Err, HasSubstr("порт занят другой программой: armloader-cli (pid " +
-                                     std::to_string(station.Pid()) + ")."));
+                                     std::to_string(stationPid) + ")."));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 2, окончено 2,"));
     EXPECT_GT(tries.load(), 0);
@@ -1425,6 +1426,7 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
     for (const bool json : {true, false}) {
         SCOPED_TRACE(json ? "--json" : "text");
         const fs::path log = folder / (json ? "json.csv" : "text.csv");
+        sim.Log().Clear();
         {
             CliProcess killed(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder,
                               budget);
@@ -1515,6 +1517,7 @@ TEST_F(CliTest, ALogLockHeldElsewhereIsWaitedForOutLoud)
         WriteFileBytes(log, "");
         const int holder = open(log.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        fs::remove(folder / "out.txt");  // the last case's output must not answer this case's wait
         CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder, budget);
         const bool told = cli.WaitForOutput("Жду, когда освободится журнал " + log.string() +
                                             ": его блокировку держит ");
@@ -1638,6 +1641,7 @@ TEST_F(CliAsUserTest, ABoardWhoseRowCannotBeWrittenIsNotTouched)
         BootSim device;
         ASSERT_EQ(chown(device.SlavePath().c_str(), 65534, 65534), 0);
         device.SwapBoardAfterFinish(BoardSwap);
+        fs::remove(folder / "out.txt");  // the last case's output must not answer this case's wait
         CliProcess cli("/usr/bin/env",
                        AsUser({"--device", device.SlavePath(), "--repeat", "--count", "2", "--log", log.string(), image}),
                        folder, budget);
