@@ -1437,7 +1437,11 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         EXPECT_EQ(Journals(folder.Path()).size(), 1u);
         sim.SwapBoard(0ms);
         sim.Log().Clear();
-        std::vector<std::string> args = {"--device", sim.SlavePath(), "--log", log.string(), path};
+        // The next start loads a short image: the row of the killed run still names its own.
+        const Bytes next = MakeImage(2048);
+        WriteFileBytes(folder / "next.rom", std::string(next.begin(), next.end()));
+        std::vector<std::string> args = {"--device", sim.SlavePath(), "--log", log.string(),
+                                         (folder / "next.rom").string()};
         if (json)
             args.insert(args.begin(), "--json");
 
