@@ -51,7 +51,9 @@ void JsonEvents::Result(const RunResult& result)
 {
     json event = {{"event", "result"},           {"outcome", result.Outcome}, {"exit_code", result.ExitCode},
                   {"message", result.Message},   {"pages", result.Pages},     {"seconds", result.Seconds},
-                  {"image_sha256", nullptr}};
+                  {"image_sha256", nullptr},         {"logged", nullptr}};
+    if (result.Logged)
+        event["logged"] = *result.Logged;
     if (!result.ImageSha256.empty())
         event["image_sha256"] = result.ImageSha256;
     if (!result.Port.empty())
@@ -63,7 +65,7 @@ void JsonEvents::Result(const RunResult& result)
     if (result.Version)
         event["version"] = *result.Version;
     Put(out_, event);
-    resultTold_ = true;
+    resultTold_ = resultTold_ || !result.Earlier;
 }
 
 void JsonEvents::Tally(const RunTally& tally)

@@ -21,7 +21,8 @@ public:
     void Result(const RunResult& result) override;
     void Tally(const RunTally& tally) override;
 
-    // Whether a result has been told: a run that failed before it had a board still ends in one.
+    // Whether a result of this run's own has been told: a run that failed before it had a board
+    // still ends in one.
     bool ResultTold() const { return resultTold_; }
 
 private:

@@ -1,4 +1,5 @@
 #include "armloader_version.h"
+#include "cli/board_journal.h"
 #include "cli/cli_options.h"
 #include "cli/board_line.h"
 #include "cli/check_command.h"
@@ -9,6 +10,7 @@
 #include "cli/image_check.h"
 #include "cli/json_events.h"
 #include "cli/last_message.h"
+#include "cli/log_lock_wait.h"
 #include "cli/info_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
@@ -55,6 +57,21 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         ShowError(*problem);
         return ExitUsage;
     }
+    const int port = PreparePort(options);
+    // No board is loaded without its record: a log that cannot be opened stops the run first. A
+    // board that an earlier run on this port left without its row gets it before anything else.
+    std::unique_ptr<AppendFile> log;
+    CatchInterrupt();
+    if (options.LogFile) {
+        try {
+            log = std::make_unique<AppendFile>(*options.LogFile);
+        } catch (const AppendFileError& e) {
+            ShowError(e.what());
+            return ExitFailed;
+        }
+        if (!RecordLeftBoard(*log, PortDevicePath(port), events, LogLockWait(*options.LogFile)))
+            return ExitFailed;
+    }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image;
     if (!options.Identify) {
@@ -62,7 +79,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         if (!image)
             return ExitFailed;
     }
-    const int port = PreparePort(options);
     // Owned by the application object, as in the window program. No port scan: every open raises
     // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
     LinkDevice = new TZr_RS(nullptr, nullptr);
@@ -71,16 +87,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         return ExitFailed;
     if (!PortUsable(link, port))
         return ExitFailed;
-    // No board is loaded without its record: a log that cannot be opened stops the run first.
-    std::unique_ptr<AppendFile> log;
-    if (options.LogFile) {
-        try {
-            log = std::make_unique<AppendFile>(*options.LogFile);
-        } catch (const AppendFileError& e) {
-            ShowError(e.what());
-            return ExitFailed;
-        }
-    }
     link.PortNumber = port;
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;
@@ -89,7 +95,6 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         std::cout << (options.Device ? "Порт: " + *options.Device : "COM" + std::to_string(port) + ": " + PortDevicePath(port))
                   << std::endl;
 
-    CatchInterrupt();
     const bool terminal = !options.Json && StdoutIsTerminal();
     BoardContext board;
     SetProgressWindowFactory([terminal, quiet = options.Quiet, &board, &events] {

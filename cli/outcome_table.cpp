@@ -19,6 +19,8 @@ constexpr OutcomeRow Rows[] = {
      "Загрузчик не ответил: проверьте порт, кабель и питание платы и включите её снова."},
     {DownloadOutcome::PortLost,  "порт пропал",    "port-lost", ExitFailed,    TallyColumn::Failed,
      "Плата может быть записана не полностью: подключите адаптер снова и загрузите её заново."},
+    {DownloadOutcome::Withheld,  "не загружена",   "not-loaded", ExitFailed,   TallyColumn::Failed,
+     "Плата не тронута: верните журналу место или папку (он назван выше) и загрузите её снова."},
 };
 // clang-format on
 } // namespace

@@ -9,7 +9,8 @@
 
 // The end of one board (or of --identify), as scripts are told it.
 struct RunResult {
-    std::string Outcome;  // finished, failed, mismatch, cancelled, no-answer, port-lost, identified
+    // finished, failed, mismatch, cancelled, no-answer, port-lost, not-loaded, interrupted, identified
+    std::string Outcome;
     int ExitCode = 0;
     std::string Message;
     uint32_t Pages = 0;
@@ -19,6 +20,10 @@ struct RunResult {
     std::string ImageSha256;  // empty where no image was read
     std::optional<uint16_t> McuType;
     std::optional<uint16_t> Version;
+    // Whether the board's row is in the log; nothing without a log.
+    std::optional<bool> Logged;
+    // A board that an earlier run left without its row, told at this start.
+    bool Earlier = false;
 };
 
 struct RunTally {

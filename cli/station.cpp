@@ -1,12 +1,14 @@
 #include "cli/station.h"
 
 #include "cli/board_line.h"
+#include "cli/board_journal.h"
 #include "cli/cli_request.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "common/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/last_message.h"
+#include "cli/log_lock_wait.h"
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
@@ -20,6 +22,7 @@
 #include "platform/append_file.h"
 #include "platform/file_names.h"
 #include "platform/local_time.h"
+#include "platform/locked_note.h"
 #include "platform/port_names.h"
 
 #include <chrono>
@@ -89,6 +92,8 @@ Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImag
     Take(std::move(image));
 }
 
+Station::~Station() = default;
+
 void Station::Take(FirmwareImage image)
 {
     const auto bytes = image.Bytes();
@@ -107,6 +112,7 @@ BoardResult Station::Load()
     request.Options.Report = &result.Report;
     if (options_.WaitSeconds)
         request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
+    request.Options.BeforeWriting = [this, &result] { return ReadyToRecord(result.Report); };
     board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt};
     const auto start = std::chrono::steady_clock::now();
     result.Outcome = RunDownload(link_, request);
@@ -130,10 +136,27 @@ BoardResult Station::Load()
     return result;
 }
 
-bool Station::Record(const BoardResult& result)
+bool Station::ReadyToRecord(const DownloadReport& report)
 {
     if (!log_)
         return true;
+    BoardResult interrupted;
+    interrupted.Report = report;
+    BoardRecord record = RecordOf(interrupted);
+    record.Outcome = InterruptedOutcome;
+    record.Message = InterruptedMessage;
+    try {
+        log_->Prove();
+        journal_ = LockedNote::Write(JournalName(log_->FileName(), record.DevicePath), JournalText(record));
+        return true;
+    } catch (const AppendFileError& e) {
+        ShowError(std::string(e.what()) + " Плата не тронута: без строки о ней в журнале она не загружается.");
+    }
+    return false;
+}
+
+BoardRecord Station::RecordOf(const BoardResult& result) const
+{
     BoardRecord record;
     record.Time = LocalTimeIso8601(std::chrono::system_clock::now());
     record.Port = PortName(options_, port_);
@@ -148,20 +171,41 @@ bool Station::Record(const BoardResult& result)
     record.Message = result.Message;
     record.Seconds = result.Seconds;
     record.WriteSeconds = result.WriteSeconds;
+    return record;
+}
+
+std::optional<bool> Station::Record(const BoardResult& result)
+{
+    if (!log_)
+        return std::nullopt;
+    // Nothing was written to the board: there is nothing to record.
+    if (result.Outcome == DownloadOutcome::Withheld)
+        return false;
+    const BoardRecord record = RecordOf(result);
+    GuardPageWrites(true);
+    bool written = false;
     try {
-        log_->Append(CsvHeader(), CsvRow(record));
-        return true;
+        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
+        written = true;
     } catch (const AppendFileError& e) {
         ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.");
     }
-    return false;
+    GuardPageWrites(false);
+    // A row refused waits in the journal: the next start with this log writes it.
+    if (journal_ && written)
+        journal_->Remove();
+    else if (journal_)
+        journal_->Rewrite(JournalText(record));
+    journal_.reset();
+    return written;
 }
 
-void Station::TellResult(const BoardResult& result)
+int Station::TellResult(const BoardResult& result, std::optional<bool> logged)
 {
     RunResult told;
     told.Outcome = OutcomeRowOf(result.Outcome).LogWord;
-    told.ExitCode = OutcomeRowOf(result.Outcome).ExitCode;
+    // A board without its row is no success, whatever was done to it.
+    told.ExitCode = logged == false ? ExitFailed : OutcomeRowOf(result.Outcome).ExitCode;
     told.Message = result.Message;
     told.Pages = result.Report.PagesWritten;
     told.Seconds = result.Seconds;
@@ -170,7 +214,9 @@ void Station::TellResult(const BoardResult& result)
     told.ImageSha256 = imageSha256_;
     told.McuType = result.Report.DeviceType;
     told.Version = result.Report.DeviceVersion;
+    told.Logged = logged;
     events_.Result(told);
+    return told.ExitCode;
 }
 
 int Station::RunOnce()
@@ -180,10 +226,7 @@ int Station::RunOnce()
     if (!options_.Quiet)
         PrintLatencyNote(std::cout, link_);
     ShowTraceFailure(link_);
-    TellResult(result);
-    if (!Record(result))
-        return ExitFailed;
-    return OutcomeRowOf(result.Outcome).ExitCode;
+    return TellResult(result, Record(result));
 }
 
 bool Station::WaitForNextBoard()
@@ -227,6 +270,8 @@ bool Station::ImageStillCurrent()
         return true;
     // A copy in progress is never taken: the file is read once its size and time have held for a
     // while, and again if they moved while it was read.
+    std::cout << WithFileName("Файл прошивки %s изменился: жду, пока он перестанет меняться.", options_.FileName)
+              << std::endl;
     for (;;) {
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
             if (Interrupts() > 0)
@@ -256,6 +301,9 @@ int Station::RunLine()
     Tally tally;
     int code = ExitFinished;
     bool loaded = false;  // the last pass loaded a board, which has to leave before the next
+    // The port stays the station's between boards, across the reopenings of the waits and while
+    // a changed image is read: no other program gets it meanwhile. A pulled adapter lets it go.
+    link_.Device().KeepClaim(true);
     for (;;) {
         if (options_.Count && tally.Boards >= *options_.Count)
             break;
@@ -277,8 +325,10 @@ int Station::RunLine()
         if (!options_.Quiet)
             PrintLatencyNote(std::cout, link_);
         ShowTraceFailure(link_);
-        TellResult(result);
-        if (!Record(result)) {
+        const std::optional<bool> logged = Record(result);
+        TellResult(result, logged);
+        // A row not written, or a board left untouched for want of one: the line stops here.
+        if (logged == false) {
             code = ExitFailed;
             break;
         }
@@ -290,6 +340,7 @@ int Station::RunLine()
         if (result.Outcome == DownloadOutcome::NoAnswer || Interrupts() > 0)
             break;
     }
+    link_.Device().KeepClaim(false);
     std::cout << "Итог: плат " << tally.Boards << ", окончено " << tally.Finished << ", с ошибкой "
               << tally.Failed << ", не та прошивка " << tally.Mismatched;
     if (tally.Other > 0)

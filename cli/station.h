@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 class AppendFile;
+class LockedNote;
 class TZr_RS;
 
 // What tells that a file has changed: its size and the time it was last written.
@@ -39,6 +41,9 @@ public:
     Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
             BoardContext& board, RunEvents& events);
 
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
     void ColourEndLines(bool colour) { colour_ = colour; }
 
     int RunOnce();  // the exit code of the one board's outcome
@@ -46,8 +51,15 @@ public:
 
 private:
     BoardResult Load();
-    bool Record(const BoardResult& result);
-    void TellResult(const BoardResult& result);
+    // Before the first write to a board: whether its row can be written, and its journal, which
+    // records it should the program die. False, after the message, leaves the board untouched.
+    bool ReadyToRecord(const DownloadReport& report);
+    BoardRecord RecordOf(const BoardResult& result) const;
+    // The board's row: nothing without a log, else whether it was written (the message shown
+    // when not). A row refused is left in the journal, for the next start to write.
+    std::optional<bool> Record(const BoardResult& result);
+    // The one outcome of a board, as the text, the JSON and the exit code tell it.
+    int TellResult(const BoardResult& result, std::optional<bool> logged);
     bool WaitForNextBoard();
     // Opens the port once; when it is gone, says so and tries about once a second until it opens
     // again. False when Ctrl+C ended the wait.
@@ -62,6 +74,7 @@ private:
     std::string imageSha256_;
     std::optional<FileStamp> imageStamp_;
     AppendFile* log_;
+    std::unique_ptr<LockedNote> journal_;
     BoardContext& board_;
     RunEvents& events_;
     bool colour_ = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ enum class DownloadOutcome {
     NoAnswer,   // the wait limit passed without an answer; no message unless replies came late
     NoFile,     // no file name given: nothing done, no message
     PortLost,   // the port vanished after the bootloader answered; the message shown
+    Withheld,   // the caller's BeforeWriting said no: nothing written or erased; its message shown
 };
 
 // What a run learnt of the device and did to it, for front ends that keep a record of each one.
@@ -48,4 +50,8 @@ struct DownloadOptions {
     // A whole sentence that tells how this program is set to another port type, for a line that
     // gives no echo; empty: none.
     std::string PortTypeAdvice{};
+    // Asked once the device is identified and accepted, before the first request that writes or
+    // erases: false leaves the device as it was and ends the download as Withheld. The caller
+    // tells why.
+    std::function<bool()> BeforeWriting = {};
 };

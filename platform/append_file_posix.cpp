@@ -1,6 +1,8 @@
 #include "platform/append_file.h"
 
+#include "common/clock.h"
 #include "platform/file_names.h"
+#include "platform/port_holder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,16 +44,35 @@ int OpenRecordFile(const std::string& fileName)
     return fd;
 }
 
-// Held for one record: another process's record lands wholly before or after it.
+constexpr uint32_t LockPollMs = 50;
+
+[[noreturn]] void FailToLock(const std::string& fileName, int error)
+{
+    Fail(fileName, std::string("нельзя взять блокировку (") + std::strerror(error) + ")");
+}
+
+// Held for one record: another process's record lands wholly before or after it. Polled, not
+// blocked on, so that the wait can be told and given up.
 class FileLock {
 public:
-    FileLock(int fd, const std::string& fileName) : fd_(fd)
+    FileLock(int fd, const std::string& fileName, const LockWait& wait) : fd_(fd)
     {
-        int result;
-        while ((result = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        const uint32_t start = TickMs();
+        bool told = false;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                FailToLock(fileName, errno);
+            if (wait.Stop && wait.Stop())
+                throw AppendFileError(WithFileName(
+                    "Строка о плате не записана в журнал %s: ожидание его блокировки прервано.", fileName));
+            if (!told && wait.Waiting && TicksSince(start, TickMs()) >= SilentLockWaitMs) {
+                told = true;
+                wait.Waiting(PortLockHolder(fileName));
+            }
+            SleepMs(LockPollMs);
         }
-        if (result != 0)
-            Fail(fileName, std::string("нельзя взять блокировку (") + std::strerror(errno) + ")");
     }
     ~FileLock() { flock(fd_, LOCK_UN); }
     FileLock(const FileLock&) = delete;
@@ -83,13 +104,29 @@ AppendFile::AppendFile(const std::string& fileName) : fileName_(fileName), handl
 
 AppendFile::~AppendFile() { close(Fd(handle_)); }
 
-void AppendFile::Append(const std::string& header, const std::string& record)
+void AppendFile::Prove()
+{
+    if (!StillAtItsName(Fd(handle_), fileName_)) {
+        const int fd = OpenRecordFile(fileName_);
+        close(Fd(handle_));
+        handle_ = Handle(fd);
+    }
+    int result;
+    while ((result = flock(Fd(handle_), LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0 && errno != EWOULDBLOCK)
+        FailToLock(fileName_, errno);
+    if (result == 0)
+        flock(Fd(handle_), LOCK_UN);
+}
+
+void AppendFile::Append(const std::string& header, const std::string& record, const LockWait& wait)
 {
     // A file that was moved away or removed is left to whoever did it; the rows go on at the name,
     // into a new file with its own header. Checked under the lock, where no other station moves it.
     std::optional<FileLock> lock;
     for (int round = 0;; ++round) {
-        lock.emplace(Fd(handle_), fileName_);
+        lock.emplace(Fd(handle_), fileName_, wait);
         if (StillAtItsName(Fd(handle_), fileName_) || round == 3)
             break;
         lock.reset();

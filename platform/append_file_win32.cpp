@@ -1,7 +1,9 @@
 #include "platform/append_file.h"
 
+#include "common/clock.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
+#include "platform/port_holder.h"
 
 #include <windows.h>
 
@@ -30,13 +32,30 @@ HANDLE OpenRecordFile(const std::string& fileName)
     return file;
 }
 
-// Held for one record: another process's record lands wholly before or after it.
+constexpr uint32_t LockPollMs = 50;
+
+// Held for one record: another process's record lands wholly before or after it. Polled, not
+// blocked on, so that the wait can be told and given up.
 class FileLock {
 public:
-    FileLock(HANDLE file, const std::string& fileName) : file_(file)
+    FileLock(HANDLE file, const std::string& fileName, const LockWait& wait) : file_(file)
     {
-        if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &range_))
-            Fail(fileName, GetLastError());
+        const uint32_t start = TickMs();
+        bool told = false;
+        while (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                           &range_)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+                Fail(fileName, error);
+            if (wait.Stop && wait.Stop())
+                throw AppendFileError(WithFileName(
+                    "Строка о плате не записана в журнал %s: ожидание его блокировки прервано.", fileName));
+            if (!told && wait.Waiting && TicksSince(start, TickMs()) >= SilentLockWaitMs) {
+                told = true;
+                wait.Waiting(PortLockHolder(fileName));
+            }
+            SleepMs(LockPollMs);
+        }
     }
     ~FileLock() { UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &range_); }
     FileLock(const FileLock&) = delete;
@@ -83,13 +102,29 @@ AppendFile::AppendFile(const std::string& fileName) : fileName_(fileName), handl
 
 AppendFile::~AppendFile() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
-void AppendFile::Append(const std::string& header, const std::string& record)
+void AppendFile::Prove()
+{
+    if (!StillAtItsName(static_cast<HANDLE>(handle_), fileName_)) {
+        const HANDLE reopened = OpenRecordFile(fileName_);
+        CloseHandle(static_cast<HANDLE>(handle_));
+        handle_ = reopened;
+    }
+    OVERLAPPED range{};
+    if (LockFileEx(static_cast<HANDLE>(handle_), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &range)) {
+        UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &range);
+        return;
+    }
+    if (const DWORD error = GetLastError(); error != ERROR_LOCK_VIOLATION)
+        Fail(fileName_, error);
+}
+
+void AppendFile::Append(const std::string& header, const std::string& record, const LockWait& wait)
 {
     // A file that was moved away or removed is left to whoever did it; the rows go on at the name,
     // into a new file with its own header. Checked under the lock, where no other station moves it.
     std::optional<FileLock> lock;
     for (int round = 0;; ++round) {
-        lock.emplace(static_cast<HANDLE>(handle_), fileName_);
+        lock.emplace(static_cast<HANDLE>(handle_), fileName_, wait);
         if (StillAtItsName(static_cast<HANDLE>(handle_), fileName_) || round == 3)
             break;
         lock.reset();

@@ -74,6 +74,11 @@ public:
 
     // Why the last Probe or Open failed.
     virtual PortProblem LastProblem() const { return {}; }
+    // A station's line of boards: from here on the port's claim (its lock and exclusive use) outlasts
+    // Close until the next Open of the same port, so that no other program gets the port in
+    // between; a port found gone lets it go. Switched off, the claim goes with the next Close (at
+    // once when closed).
+    virtual void KeepClaim(bool on) { (void)on; }
     // Whether the port took the request for low latency at the last Open; nothing for a port
     // without that setting.
     virtual std::optional<bool> LowLatency() const { return std::nullopt; }

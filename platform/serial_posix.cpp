@@ -257,9 +257,34 @@ uint32_t DrainLimitMs(int fd)
     return WriteLimitMs(static_cast<uint64_t>(queued) + 1, rate);
 }
 
+// A descriptor of a tty that has hung up (its adapter pulled, its pseudo-terminal's master
+// closed) fails every ioctl.
+bool Alive(int fd)
+{
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+}
+
+bool SameTty(int a, int b)
+{
+    struct stat first {}, second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
+}
+
 class TermiosSerialDevice : public SerialDevice {
 public:
-    ~TermiosSerialDevice() override { Close(); }
+    ~TermiosSerialDevice() override
+    {
+        Close();
+        ReleaseClaim();
+    }
+
+    void KeepClaim(bool on) override
+    {
+        keep_ = on;
+        if (!on && fd_ < 0)
+            ReleaseClaim();
+    }
 
     bool Probe(int portNumber) override
     {
@@ -275,11 +300,27 @@ public:
     bool Open(int portNumber) override
     {
         Close();
+        if (claim_ >= 0 && (claimPort_ != portNumber || !Alive(claim_)))
+            ReleaseClaim();
         const std::string path = PortDevicePath(portNumber);
-        const int fd = OpenTty(path, O_RDWR, problem_);
-        if (fd < 0)
-            return false;
-        if (!Lock(fd, path, problem_))
+        int fd;
+        if (claim_ >= 0) {
+            // The claim's flag is lifted for this open alone; its lock keeps every other program
+            // out meanwhile.
+            ioctl(claim_, TIOCNXCL);
+            fd = OpenTty(path, O_RDWR, problem_);
+            ioctl(claim_, TIOCEXCL);
+            if (fd < 0)
+                return false;
+            // Another device at the name now: the claim was on one that has gone.
+            if (!SameTty(fd, claim_))
+                ReleaseClaim();
+        } else {
+            fd = OpenTty(path, O_RDWR, problem_);
+            if (fd < 0)
+                return false;
+        }
+        if (claim_ < 0 && !Lock(fd, path, problem_))
             return Refuse(fd);
         // Keeps out programs that open the port without taking the lock.
         if (!MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
@@ -288,6 +329,7 @@ public:
         }
         lowLatency_ = RequestLowLatency(fd);
         fd_ = fd;
+        port_ = portNumber;
         return true;
     }
 
@@ -298,10 +340,21 @@ public:
     {
         if (fd_ < 0)
             return;
-        // A pty's slave outlives our descriptor and would keep the flag, locking everyone out.
-        ioctl(fd_, TIOCNXCL);
+        if (keep_ && claim_ < 0 && Alive(fd_)) {
+            // The descriptor stays open as the claim, with the lock and the flag it holds.
+            claim_ = fd_;
+            claimPort_ = port_;
+            fd_ = -1;
+            return;
+        }
+        // A pty's slave outlives our descriptor and would keep the flag, locking everyone out;
+        // a claim kept open still needs it.
+        if (claim_ < 0)
+            ioctl(fd_, TIOCNXCL);
         close(fd_);
         fd_ = -1;
+        if (!keep_)
+            ReleaseClaim();
     }
 
     bool IsOpen() const override { return fd_ >= 0; }
@@ -399,6 +452,15 @@ private:
         return false;
     }
 
+    void ReleaseClaim()
+    {
+        if (claim_ < 0)
+            return;
+        ioctl(claim_, TIOCNXCL);
+        close(claim_);
+        claim_ = -1;
+    }
+
     void ChangeModemLines(bool on, int bits)
     {
         if (fd_ >= 0)
@@ -406,6 +468,12 @@ private:
     }
 
     int fd_ = -1;
+    int port_ = 0;
+    // KeepClaim: the port's own descriptor, kept open with its lock and flag while the port is
+    // closed, and the port it belongs to.
+    bool keep_ = false;
+    int claim_ = -1;
+    int claimPort_ = 0;
     PortProblem problem_;
     std::optional<bool> lowLatency_;
 };

@@ -131,9 +131,28 @@ bool Configure(HANDLE handle)
     return SetTimeouts(handle, rate);
 }
 
+// A handle whose USB adapter has been pulled fails every call.
+bool Alive(HANDLE handle)
+{
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(handle, &errors, &status) != FALSE;
+}
+
 class Win32SerialDevice : public SerialDevice {
 public:
-    ~Win32SerialDevice() override { Close(); }
+    ~Win32SerialDevice() override
+    {
+        Close();
+        ReleaseClaim();
+    }
+
+    void KeepClaim(bool on) override
+    {
+        keep_ = on;
+        if (!on && handle_ == INVALID_HANDLE_VALUE)
+            ReleaseClaim();
+    }
 
     bool Probe(int portNumber) override
     {
@@ -147,7 +166,14 @@ public:
     bool Open(int portNumber) override
     {
         Close();
-        HANDLE handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE, problem_);
+        if (claim_ != INVALID_HANDLE_VALUE && (claimPort_ != portNumber || !Alive(claim_)))
+            ReleaseClaim();
+        // A port is opened by one handle at a time: the claim kept since the last Close is the
+        // port itself, still there, and serves again.
+        HANDLE handle = claim_;
+        claim_ = INVALID_HANDLE_VALUE;
+        if (handle == INVALID_HANDLE_VALUE)
+            handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE, problem_);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         if (!Configure(handle)) {
@@ -158,6 +184,7 @@ public:
         // Sleep(1) between polls would otherwise last a whole 15.6 ms scheduler tick.
         timeBeginPeriod(1);
         handle_ = handle;
+        port_ = portNumber;
         return true;
     }
 
@@ -165,9 +192,16 @@ public:
     {
         if (handle_ == INVALID_HANDLE_VALUE)
             return;
-        CloseHandle(handle_);
+        if (keep_ && Alive(handle_)) {
+            claim_ = handle_;
+            claimPort_ = port_;
+        } else {
+            CloseHandle(handle_);
+        }
         handle_ = INVALID_HANDLE_VALUE;
         timeEndPeriod(1);
+        if (!keep_)
+            ReleaseClaim();
     }
 
     bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
@@ -272,7 +306,19 @@ private:
             EscapeCommFunction(handle_, function);
     }
 
+    void ReleaseClaim()
+    {
+        if (claim_ != INVALID_HANDLE_VALUE)
+            CloseHandle(claim_);
+        claim_ = INVALID_HANDLE_VALUE;
+    }
+
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    int port_ = 0;
+    // KeepClaim: the port's handle, kept open while the port is closed, and its port.
+    bool keep_ = false;
+    HANDLE claim_ = INVALID_HANDLE_VALUE;
+    int claimPort_ = 0;
     PortProblem problem_;
 };
 

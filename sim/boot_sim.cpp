@@ -85,8 +85,9 @@ void BootSim::Serve()
         // Decide and log before echoing: a host that has seen the echo finds the request in the
         // log, and a fault set after that no longer changes its answer.
         std::vector<SimReply> replies;
+        bool hangUp = false;
         for (const Bytes& frame : frames)
-            if (auto reply = Decide(frame))
+            if (auto reply = Decide(frame, hangUp); reply && !hangUp)
                 replies.push_back(std::move(*reply));
         bool echo;
         {
@@ -102,6 +103,8 @@ void BootSim::Serve()
             handled_ += static_cast<size_t>(n);
         }
         stateChanged_.notify_all();
+        if (hangUp)
+            break;
     }
     std::lock_guard lock(mutex_);
     pty_.Close();
@@ -109,13 +112,17 @@ void BootSim::Serve()
     stateChanged_.notify_all();
 }
 
-std::optional<SimReply> BootSim::Decide(const Bytes& raw)
+std::optional<SimReply> BootSim::Decide(const Bytes& raw, bool& hangUp)
 {
     SimFrame frame = DecodeRequest(raw);
     std::optional<SimReply> out;
     {
         std::lock_guard lock(mutex_);
         out = machine_.Receive(frame, std::chrono::steady_clock::now());
+        if (frame.Command == cmdFinish && !frame.IsQuery() && machine_.Faults().HangUpAtFinish) {
+            hangUp = true;
+            out.reset();
+        }
     }
     frame.Answered = out.has_value();
     log_.Add(std::move(frame));

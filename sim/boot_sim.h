@@ -76,6 +76,7 @@ public:
     }
     // Holds every reply back this long before its first byte, as an adapter's latency timer does.
     void SetReplyDelay(int ms) { WithFaults([&](SimFaults& f) { f.ReplyDelayMs = ms; }); }
+    void HangUpAtFinish(bool on) { WithFaults([&](SimFaults& f) { f.HangUpAtFinish = on; }); }
     void ClearFaults() { WithFaults([](SimFaults& f) { f = SimFaults{}; }); }
     // The port vanishes: both ends of the pseudo-terminal close and serving ends. Returns once
     // they are closed.
@@ -100,7 +101,8 @@ private:
     }
 
     void Serve();
-    std::optional<SimReply> Decide(const Bytes& raw);
+    // hangUp: set when the request ends the line (HangUpAtFinish).
+    std::optional<SimReply> Decide(const Bytes& raw, bool& hangUp);
     bool Send(const SimReply& out);
     bool WriteOut(const uint8_t* data, size_t count);
     bool PauseUntil(std::chrono::steady_clock::time_point until);

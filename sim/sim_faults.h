@@ -21,6 +21,9 @@ struct SimFaults {
     uint32_t ThrottleBaud = 0;  // 0: bytes leave at once
     int ReplyDelayMs = 0;       // every reply waits this long first, as a USB adapter's latency timer holds it
     int StopBits = 2;
+    // The line goes away once Finish is in, before any reply: a board with its own USB adapter
+    // re-enumerates when it starts its program.
+    bool HangUpAtFinish = false;
     // (page index from 0, attempt from 1) -> (flags, result) of a WritePage reply.
     std::map<std::pair<int, int>, std::pair<uint8_t, uint8_t>> WriteStatus;
 

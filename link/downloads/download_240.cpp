@@ -58,6 +58,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                     RequireNoProgramPastPages(*image, device->PageSize, Bootloader240, fileName);
                 commands.PageSize = device->PageSize;
                 commands.PieceSize = device->PieceSize;
+                ClearToWrite(options);
 
                 window.SetLabel(ErasingLabel);
                 commands.Erase();

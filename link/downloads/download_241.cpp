@@ -38,6 +38,7 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
                 window.SetLabel(IdentifyingTypeLabel);
                 // The device's own first program bytes go back in place of the image's.
                 image->ReplaceHead(commands.ReadDeviceHead());
+                ClearToWrite(options);
                 ShowWritingStage(window, WritingProgramLabel, true);
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;

@@ -163,10 +163,23 @@ void ShowWritingStage(ProgressWindow& window, const std::string& label, bool can
     window.ShowCancel(cancelVisible);
 }
 
+namespace {
+// Thrown by ClearToWrite: no error of the link, nothing to show.
+struct WritingWithheld {};
+}  // namespace
+
+void ClearToWrite(const DownloadOptions& options)
+{
+    if (options.BeforeWriting && !options.BeforeWriting())
+        throw WritingWithheld{};
+}
+
 DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
 {
     try {
         return steps();
+    } catch (const WritingWithheld&) {
+        return DownloadOutcome::Withheld;
     } catch (const PortLostError& e) {
         ShowError(e.what());
         return DownloadOutcome::PortLost;
@@ -182,10 +195,9 @@ void FinishIgnoringFailure(BootloaderCommands& commands)
 {
     try {
         commands.Finish();
-    } catch (const PortLostError&) {
-        throw;
     } catch (const LinkError&) {
-        // The device may restart into the new firmware before it answers.
+        // Every page is written and confirmed: the device may restart into the new firmware before
+        // it answers, and a board with its own USB adapter takes the port with it when it does.
     }
 }
 
@@ -229,6 +241,7 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);
+        ClearToWrite(options);
         ShowWritingStage(window, texts.WritingLabel, false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;

@@ -99,11 +99,16 @@ bool FileTest(const std::string& fileName);
 void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible);
 
 // Runs the steps that follow the bootloader's answer. A link or file error is shown while the window
-// is still up and ends them as DownloadOutcome::Error; a port gone under them as PortLost.
+// is still up and ends them as DownloadOutcome::Error; a port gone under them as PortLost; a no of
+// ClearToWrite as Withheld.
 DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps);
 
-// Finish for the bootloaders that may restart into the new firmware before they answer: a failure
-// is no failure of the download, unless the port itself is gone.
+// Asks the caller's BeforeWriting, when there is one; a no ends the steps of ShowingFailures as
+// DownloadOutcome::Withheld before anything is written or erased.
+void ClearToWrite(const DownloadOptions& options);
+
+// Finish for the bootloaders that may restart into the new firmware before they answer: once every
+// page is written, no failure of Finish, not even the port going away, is a failure of the download.
 void FinishIgnoringFailure(BootloaderCommands& commands);
 
 // How a wait that got no answer ends the download; nothing when the bootloader answered.

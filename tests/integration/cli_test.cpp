@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -100,6 +102,7 @@ public:
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
+    pid_t Pid() const { return pid_; }
     void Interrupt() const { kill(pid_, SIGINT); }
     void Signal(int signal) const { kill(pid_, signal); }
 
@@ -505,7 +508,8 @@ protected:
         fs::permissions(folder.Path(), fs::perms::all);
     }
 
-    CliResult RunAsUser(const std::vector<std::string>& args)
+    // The tool's command line as /usr/bin/env runs it for that user.
+    std::vector<std::string> AsUser(const std::vector<std::string>& args) const
     {
         std::vector<std::string> all = {"XDG_CONFIG_HOME=" + (folder / "config").string(),
                                         "/usr/bin/setpriv",
@@ -514,8 +518,10 @@ protected:
                                         "--clear-groups",
                                         ARMLOADER_CLI};
         all.insert(all.end(), args.begin(), args.end());
-        return Run(all, "/usr/bin/env");
+        return all;
     }
+
+    CliResult RunAsUser(const std::vector<std::string>& args) { return Run(AsUser(args), "/usr/bin/env"); }
 };
 
 TEST_F(CliAsUserTest, SettingsComeFromTheUsersFolderWhenTheProgramsFolderIsNotWritable)
@@ -1612,6 +1618,365 @@ TEST_F(CliTest, ALogRenamedBetweenBoardsGoesOnInANewFileAtItsName)
     EXPECT_EQ(rotated[0][0], "time");
     EXPECT_EQ(current[0][0], "time");
     EXPECT_EQ(current[1][9], "finished");
+}
+
+TEST_F(CliTest, FinishSentEndsTheBoardEvenWhenThePortGoesAwayWithItsReply)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        Bytes Image;
+    };
+    // The bootloaders that ignore Finish's failure; 252 also reopens its port 5 s after the end.
+    const Case cases[] = {
+        {{}, MakeImage(2 * 2048)},
+        {{"--variant", "241"}, MakeImage(2 * 1536 - 7)},
+        {{"--variant", "252"}, MakeImage(4096)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        BootSim device;
+        device.HangUpAtFinish(true);
+        const fs::path log = folder / "line.csv";
+        fs::remove(log);
+        std::vector<std::string> args = {"--device", device.SlavePath(), "--json", "--log", log.string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.push_back(WriteImage(c.Image));
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Err, HasSubstr("Загрузка окончена."));
+        EXPECT_THAT(r.Err, Not(HasSubstr("пропал")));
+        EXPECT_EQ(device.Log().Count(cmdFinish), 1u);
+        EXPECT_FALSE(device.FlashCopy().Pages().empty());
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["outcome"], "finished");
+        EXPECT_EQ(lines.back()["exit_code"], 0);
+        EXPECT_EQ(lines.back()["logged"], true);
+        const auto rows = CsvRows(ReadFileBytes(log));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][9], "finished");
+    }
+}
+
+// Another program on the station's port, as the station's user would start one: the tool itself,
+// and a bare open with the lock tried all along the run.
+TEST_F(CliTest, TheStationsPortIsRefusedToOtherProgramsFromStartToEnd)
+{
+    sim.SwapBoardAfterFinish(BoardSwap);
+    const std::string path = sim.SlavePath();
+    const std::string image = WriteImage(MakeImage(2048));
+    // From the station's first page to its second board's first page: between boards, across the
+    // reopenings of the wait, while the changed image is read.
+    std::atomic<bool> probing = true;
+    std::atomic<int> taken = 0, tries = 0;
+    CliProcess station(ARMLOADER_CLI, {"--device", path, "--repeat", "--count", "2", image}, folder, budget);
+    // The image changes under the station's first board and keeps changing until the other
+    // program has been turned away: the station waits meanwhile for it to settle.
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+    std::thread probe([&] {
+        while (probing) {
+            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ++taken;
+            if (fd >= 0)
+                close(fd);
+            ++tries;
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    std::atomic<bool> changing = true;
+    std::thread writer([&] {
+        for (size_t n = 1; changing; ++n) {
+            const Bytes next = MakeImage(2048 * (1 + n % 2));
+            WriteFileBytes(image, std::string(next.begin(), next.end()));
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    const pid_t stationPid = station.Pid();
+    const bool waited = station.WaitForOutput("изменился: жду, пока он перестанет меняться");
+    TempFolder otherFolder;
+    const CliResult other = waited ? CliProcess(ARMLOADER_CLI, {"--device", path, "--wait-seconds", "1", image},
+                                                otherFolder, budget)
+                                         .Wait()
+                                   : CliResult{};
+    changing = false;
+    writer.join();
+    EXPECT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, budget.Left()));
+    probing = false;
+    probe.join();
+    const CliResult r = station.Wait();
+
+    ASSERT_TRUE(waited) << r.Out;
+    EXPECT_EQ(other.ExitCode, 1);
+    EXPECT_THAT(other.Err, HasSubstr("порт занят другой программой: armloader-cli (pid " +
+                                     std::to_string(stationPid) + ")."));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("Итог: плат 2, окончено 2,"));
+    EXPECT_GT(tries.load(), 0);
+    EXPECT_EQ(taken.load(), 0);
+}
+
+// The files beside a log that record the boards being written.
+std::vector<fs::path> Journals(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".journal")
+            found.push_back(entry.path());
+    return found;
+}
+
+TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
+{
+    const Bytes image = MakeImage(64 * 2048);
+    const std::string path = WriteImage(image);
+    const std::string sha = ToHex(Sha256(std::string(image.begin(), image.end())));
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const fs::path log = folder / (json ? "json.csv" : "text.csv");
+        sim.Log().Clear();
+        {
+            CliProcess killed(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder,
+                              budget);
+            ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+            killed.Signal(SIGKILL);
+            EXPECT_EQ(killed.Wait().ExitCode, -1);
+        }
+        EXPECT_EQ(Journals(folder.Path()).size(), 1u);
+        sim.SwapBoard(0ms);
+        sim.Log().Clear();
+        // The next start loads a short image: the row of the killed run still names its own.
+        const Bytes next = MakeImage(2048);
+        WriteFileBytes(folder / "next.rom", std::string(next.begin(), next.end()));
+        std::vector<std::string> args = {"--device", sim.SlavePath(), "--log", log.string(),
+                                         (folder / "next.rom").string()};
+        if (json)
+            args.insert(args.begin(), "--json");
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const auto rows = CsvRows(ReadFileBytes(log));
+        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_EQ(rows[1].size(), 12u);
+        EXPECT_THAT(rows[1][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.*"));
+        EXPECT_EQ(rows[1][1], "COM1");
+        EXPECT_EQ(rows[1][2], sim.SlavePath());
+        EXPECT_EQ(rows[1][6], path);
+        EXPECT_EQ(rows[1][7], sha);
+        EXPECT_EQ(rows[1][9], "interrupted");
+        EXPECT_THAT(rows[1][10], HasSubstr("устройство может остаться записанным не полностью"));
+        EXPECT_EQ(rows[2][9], "finished");
+        EXPECT_TRUE(Journals(folder.Path()).empty());
+        const std::string text = json ? r.Err : r.Out;
+        const std::string told = "осталась без строки в журнале";
+        ASSERT_THAT(text, HasSubstr(told));
+        EXPECT_EQ(text.find(told), text.rfind(told));
+        if (json) {
+            const auto lines = JsonLines(r.Out);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[0]["event"], "result");
+            EXPECT_EQ(lines[0]["outcome"], "interrupted");
+            EXPECT_EQ(lines[0]["logged"], true);
+            EXPECT_EQ(lines[0]["image_sha256"], sha);
+            EXPECT_EQ(lines.back()["outcome"], "finished");
+        }
+    }
+}
+
+TEST_F(CliTest, StationsSharingALogNeverRecordEachOthersBoards)
+{
+    const fs::path log = folder / "shared.csv";
+    const std::string image = WriteImage(MakeImage(64 * 2048));
+    BootSim other;
+    CliProcess first(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), image}, folder, budget);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+    // A second start on the first station's port while it writes: refused, its board's journal left alone.
+    TempFolder secondFolder;
+    const CliResult second =
+        CliProcess(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), image}, secondFolder, budget)
+            .Wait();
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_EQ(Journals(folder.Path()).size(), 1u);
+    first.Signal(SIGKILL);
+    first.Wait();
+    // A station on another port starts after the first was killed: the first's board is not its own.
+    TempFolder thirdFolder;
+    const CliResult third =
+        CliProcess(ARMLOADER_CLI, {"--device", other.SlavePath(), "--log", log.string(), image}, thirdFolder, budget)
+            .Wait();
+
+    EXPECT_EQ(third.ExitCode, 0) << third.Err;
+    EXPECT_THAT(third.Out, Not(HasSubstr("осталась без строки")));
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][2], other.SlavePath());
+    EXPECT_EQ(rows[1][9], "finished");
+    EXPECT_EQ(Journals(folder.Path()).size(), 1u);
+}
+
+// The station's row waits for a lock that another process holds, says so, and a Ctrl+C or SIGTERM
+// ends the wait with the row reported missing.
+TEST_F(CliTest, ALogLockHeldElsewhereIsWaitedForOutLoud)
+{
+    const Bytes image = MakeImage(2048);
+    const std::string path = WriteImage(image);
+    const int signals[] = {0, SIGINT, SIGTERM};  // 0: the lock is released
+    for (const int signal : signals) {
+        SCOPED_TRACE(signal);
+        sim.SwapBoard(0ms);
+        const fs::path log = folder / ("held" + std::to_string(signal) + ".csv");
+        WriteFileBytes(log, "");
+        const int holder = open(log.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        fs::remove(folder / "out.txt");  // the last case's output must not answer this case's wait
+        CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder, budget);
+        const bool told = cli.WaitForOutput("Жду, когда освободится журнал " + log.string() +
+                                            ": его блокировку держит ");
+        const std::string waiting = ReadFileBytes(folder / "out.txt");
+        // The board is done and its row has not gone in behind the lock.
+        EXPECT_EQ(ReadFileBytes(log), "");
+        if (signal)
+            cli.Signal(signal);
+        else
+            close(holder);
+        const CliResult r = cli.Wait();
+        if (signal)
+            close(holder);
+
+        ASSERT_TRUE(told) << r.Out << r.Err;
+        EXPECT_THAT(waiting, HasSubstr("(pid " + std::to_string(getpid()) + ")."));
+        EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
+        const auto rows = CsvRows(ReadFileBytes(log));
+        if (signal) {
+            EXPECT_EQ(r.ExitCode, 1) << r.Err;
+            EXPECT_THAT(r.Err, HasSubstr("Строка о плате не записана в журнал " + log.string()));
+            EXPECT_TRUE(rows.empty());
+        } else {
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[1][9], "finished");
+        }
+    }
+}
+
+// A small file system of the test's own, mounted as root.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& where) : where_(where)
+    {
+        fs::create_directories(where_);
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            umount2(where_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+
+    // Fills it up but for one page of 4096 bytes.
+    void FillButOnePage() const
+    {
+        const int fd = open((where_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        off_t size = 0;
+        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
+            size += n;
+        EXPECT_EQ(ftruncate(fd, size - 4096), 0);
+        close(fd);
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+TEST_F(CliTest, ARowThatCannotBeWrittenFailsTheBoardEverywhereAndStopsTheLine)
+{
+    if (geteuid() != 0)
+        SKIP_OR_FAIL_MISSING("root, to mount a small file system that fills up");
+    const SmallFileSystem disk(folder / "disk");
+    if (!disk.Mounted())
+        SKIP_OR_FAIL_MISSING("the right to mount a tmpfs");
+    // Room for the board's journal, none for its row.
+    disk.FillButOnePage();
+    sim.SwapBoardAfterFinish(BoardSwap);
+    const fs::path log = folder / "disk" / "line.csv";
+
+    const CliResult r = Run({"--device", sim.SlavePath(), "--repeat", "--count", "2", "--json", "--log", log.string(),
+                             WriteImage(MakeImage(2048))});
+
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("Не могу писать в файл " + log.string()));
+    const auto lines = JsonLines(r.Out);
+    std::vector<nlohmann::json> results;
+    for (const auto& line : lines)
+        if (line["event"] == "result")
+            results.push_back(line);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["outcome"], "finished");
+    EXPECT_EQ(results[0]["logged"], false);
+    EXPECT_EQ(results[0]["exit_code"], 1);
+    // The line stopped after the board without its row.
+    EXPECT_EQ(sim.Log().Count(cmdFinish), 1u);
+    // Its row waits in the journal for the next start.
+    EXPECT_EQ(Journals(folder / "disk").size(), 1u);
+}
+
+// The log's folder gone between boards, or the log rotated away and its folder read-only: the
+// next board is identified, then left untouched, and the station stops.
+TEST_F(CliAsUserTest, ABoardWhoseRowCannotBeWrittenIsNotTouched)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(const fs::path& logFolder)> Break;
+    };
+    const Case cases[] = {
+        {"folder removed", [](const fs::path& d) { fs::remove_all(d); }},
+        {"rotated, folder read-only",
+         [](const fs::path& d) {
+             fs::rename(d / "line.csv", d / "line.csv.1");
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+    };
+    const std::string image = WriteImage(MakeImage(2048));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path d = folder / "d";
+        fs::create_directories(d);
+        ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0);
+        const fs::path log = d / "line.csv";
+        BootSim device;
+        ASSERT_EQ(chown(device.SlavePath().c_str(), 65534, 65534), 0);
+        device.SwapBoardAfterFinish(BoardSwap);
+        fs::remove(folder / "out.txt");  // the last case's output must not answer this case's wait
+        CliProcess cli("/usr/bin/env",
+                       AsUser({"--device", device.SlavePath(), "--repeat", "--count", "2", "--log", log.string(), image}),
+                       folder, budget);
+        ASSERT_TRUE(cli.WaitForOutput("Снимите плату"));
+        const size_t identifies = device.Log().Count(cmdIdentify);
+        c.Break(d);
+        const CliResult r = cli.Wait();
+        std::error_code ignored;
+        fs::permissions(d, fs::perms::owner_all, ignored);
+        fs::remove_all(d);
+
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr("Не могу писать в файл " + log.string() + ": "));
+        EXPECT_THAT(r.Err, HasSubstr("Плата не тронута"));
+        // The second board answered, and nothing was written to it.
+        EXPECT_GT(device.Log().Count(cmdIdentify), identifies);
+        EXPECT_EQ(device.Boards(), 2);
+        EXPECT_TRUE(device.FlashCopy().Pages().empty());
+        EXPECT_EQ(device.Log().Count(cmdFinish), 1u);
+    }
 }
 
 }  // namespace

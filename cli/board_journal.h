@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cli/board_record.h"
+#include "cli/run_events.h"
+#include "platform/append_file.h"
+
+#include <string>
+
+// The journal of the board a station is writing: a note beside its log that holds the board's row
+// as it would read had the run died there (outcome "interrupted"), from before the first write
+// until the true row is in the log. Keyed by the port, so that stations sharing one log each keep
+// their own and never record each other's boards.
+std::string JournalName(const std::string& logName, const std::string& devicePath);
+
+// A record as a journal holds it, and back. A journal cut short or garbled still gives a record:
+// what could be read of it, as an interrupted board.
+std::string JournalText(const BoardRecord& record);
+BoardRecord RecordOfJournal(const std::string& text);
+
+extern const char* const InterruptedOutcome;
+extern const char* const InterruptedMessage;
+
+// At the start, before anything else: the board that an earlier run on this port left without
+// its row (killed, or its row refused) gets it now, is told once in the text and as a result for
+// scripts, and its journal goes. A journal whose station still runs is left alone. False when the
+// row could not be written (the message shown). A lock held elsewhere is waited for as wait says.
+bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events, const LockWait& wait);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/append_file.h"
+
+#include <string>
+
+// A wait for the log's lock as the tool tells it: after a moment, the log and who holds it; one
+// more Ctrl+C (or SIGTERM) gives it up, and the program then ends by itself, with its message.
+LockWait LogLockWait(const std::string& logName);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// A small file that says its writer is at work, locked for as long as the writer lives: a note left
+// by a writer that died (kill -9, a power cut) can be told from one whose writer still runs,
+// whatever became of its process id.
+class LockedNote {
+public:
+    // Writes text as a new note's whole content, on the disk before it returns, and keeps it
+    // locked. The note appears at its name whole or not at all. Raises AppendFileError.
+    static std::unique_ptr<LockedNote> Write(const std::string& fileName, const std::string& text);
+    // The note at fileName when its writer has ended, locked now by this process; nothing when
+    // there is none or its writer still lives.
+    static std::unique_ptr<LockedNote> Claim(const std::string& fileName);
+
+    ~LockedNote();  // lets go of the note and leaves it where it is
+    LockedNote(const LockedNote&) = delete;
+    LockedNote& operator=(const LockedNote&) = delete;
+
+    const std::string& Text() const { return text_; }
+    // Replaces the content, on the disk before it returns; false when that failed.
+    bool Rewrite(const std::string& text);
+    // Removes the note for good: gone from its folder on the disk before it returns.
+    void Remove();
+
+private:
+    LockedNote(std::string fileName, void* handle, std::string text);
+
+    std::string fileName_;
+    void* handle_;  // the system's file handle or descriptor
+    std::string text_;
+};

@@ -1,0 +1,114 @@
+#include "platform/locked_note.h"
+
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
+#include "platform/file_names.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+int Fd(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd)); }
+
+[[noreturn]] void Fail(const std::string& fileName, int error)
+{
+    throw AppendFileError(WithFileName("Не могу писать в файл %s: " + std::string(std::strerror(error)) + ".", fileName));
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return fsync(fd) == 0;
+}
+
+void SyncFolderOf(const std::string& fileName)
+{
+    const std::filesystem::path path = SystemPath(fileName);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+bool SameFile(int fd, const std::string& fileName)
+{
+    struct stat open {}, named {};
+    return fstat(fd, &open) == 0 && stat(fileName.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+}  // namespace
+
+LockedNote::LockedNote(std::string fileName, void* handle, std::string text)
+    : fileName_(std::move(fileName)), handle_(handle), text_(std::move(text))
+{
+}
+
+LockedNote::~LockedNote() { close(Fd(handle_)); }
+
+std::unique_ptr<LockedNote> LockedNote::Write(const std::string& fileName, const std::string& text)
+{
+    // Written whole under another name first: a claimer never meets a note half there.
+    const std::string draft = fileName + ".new";
+    const int fd = open(draft.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        Fail(draft, errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, text) || !RenameDurably(draft, fileName)) {
+        const int error = errno;
+        close(fd);
+        unlink(draft.c_str());
+        Fail(fileName, error);
+    }
+    return std::unique_ptr<LockedNote>(new LockedNote(fileName, Handle(fd), text));
+}
+
+std::unique_ptr<LockedNote> LockedNote::Claim(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    std::string text;
+    struct stat st {};
+    // Locked: its writer lives. Gone from its name meanwhile: its writer has just removed it.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, fileName) || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(chunk, static_cast<size_t>(n));
+    return std::unique_ptr<LockedNote>(new LockedNote(fileName, Handle(fd), text));
+}
+
+bool LockedNote::Rewrite(const std::string& text)
+{
+    const int fd = Fd(handle_);
+    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, text))
+        return false;
+    text_ = text;
+    return true;
+}
+
+void LockedNote::Remove()
+{
+    unlink(fileName_.c_str());
+    // A note that came back after a power cut would record its board twice.
+    SyncFolderOf(fileName_);
+}
