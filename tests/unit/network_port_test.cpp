@@ -20,9 +20,9 @@ using namespace telnet;
 struct UrlCase {
     const char* Name;
     bool Parses;
-    NetworkPortKind Kind;
-    const char* Host;
-    uint16_t Port;
+    NetworkPortKind Kind = NetworkPortKind::Rfc2217;
+    const char* Host = "";
+    uint16_t Port = 0;
 };
 
 TEST(PortUrlTest, TakesNamesAddressesAndBracketedIpv6AndNothingElse)
