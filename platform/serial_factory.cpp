@@ -33,6 +33,11 @@ public:
     long Read(uint8_t* data, size_t max) override { return device_->Read(data, max); }
     bool WaitReadable(uint32_t ms) override { return device_->WaitReadable(ms); }
     PortProblem LastProblem() const override { return device_->LastProblem(); }
+    void KeepClaim(bool on) override
+    {
+        keepClaim_ = on;
+        device_->KeepClaim(on);
+    }
     std::optional<bool> LowLatency() const override { return device_->LowLatency(); }
     uint32_t AddedReplyMs() const override { return device_->AddedReplyMs(); }
     std::vector<PortNote> TakeNotes() override { return device_->TakeNotes(); }
@@ -42,14 +47,17 @@ private:
     {
         const bool network = IsNetworkPortName(PortDevicePath(portNumber));
         if (network != network_) {
+            device_->KeepClaim(false);
             device_->Close();
             device_ = network ? CreateNetworkSerialDevice(CreateTcpLink()) : CreateLocalSerialDevice();
+            device_->KeepClaim(keepClaim_);
             network_ = network;
         }
         return *device_;
     }
 
     bool network_ = false;
+    bool keepClaim_ = false;
     std::unique_ptr<SerialDevice> device_ = CreateLocalSerialDevice();
 };
 

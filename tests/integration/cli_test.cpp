@@ -856,7 +856,7 @@ TEST_F(CliTest, QuietKeepsOnlyErrorsAndTheEndLine)
 
     const CliResult wrong = Run({"--device", sim.SlavePath(), "-q", WriteImage(MakeImage(2048, 2))});
     EXPECT_EQ(wrong.ExitCode, 1);
-    EXPECT_THAT(wrong.Err, HasSubstr("Устройство: тип 1, версия 0x0100; файл: тип 2"));
+    EXPECT_THAT(wrong.Err, HasSubstr("Тип МК не совпадает: у устройства 1, в файле 2"));
     EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 стр."));
 }
 
@@ -1761,9 +1761,9 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         const auto rows = CsvRows(ReadFileBytes(log));
         ASSERT_EQ(rows.size(), 3u);
-        ASSERT_EQ(rows[1].size(), 12u);
+        ASSERT_EQ(rows[1].size(), 13u);
         EXPECT_THAT(rows[1][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.*"));
-        EXPECT_EQ(rows[1][1], "COM1");
+        EXPECT_EQ(rows[1][1], sim.SlavePath());
         EXPECT_EQ(rows[1][2], sim.SlavePath());
         EXPECT_EQ(rows[1][6], path);
         EXPECT_EQ(rows[1][7], sha);
