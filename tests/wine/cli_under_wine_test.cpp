@@ -4,6 +4,7 @@
 #include "tests/support/case_budget.h"
 #include "tests/support/missing_part.h"
 #include "tests/support/rom_trailer.h"
+#include "tests/support/ser2net_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wine/wine_prefix.h"
 
@@ -86,6 +87,29 @@ TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
         const std::vector<uint8_t> flash = sim.ReadFlash(BaseAddress, rom.size());
         EXPECT_TRUE(flash == rom) << "flash differs from the image at offset "
                                   << std::mismatch(flash.begin(), flash.end(), rom.begin()).first - flash.begin();
+    }
+}
+
+// The Winsock twin of the network port: the same download through ser2net on 127.0.0.1, as
+// Telnet with the COM-PORT option and as raw bytes.
+TEST_F(CliUnderWine, DownloadsThroughANetworkSerialServer)
+{
+    if (!Ser2netServer::Installed())
+        SKIP_OR_FAIL_MISSING("ser2net is not installed (scripts/install-deps)");
+    BootSim sim;
+    const Ser2netServer server(folder_, sim.SlavePath(), budget_.Left());
+    ASSERT_TRUE(server.Running()) << "ser2net did not start";
+    const std::vector<uint8_t> rom = RomImage(2);
+    for (const std::string& url : {server.Rfc2217Url(), server.RawUrl()}) {
+        SCOPED_TRACE(url);
+        sim.SwapBoard(0ms);  // an empty flash for each way
+
+        const ChildResult run = Run({"--device", url, "--wait-seconds", "20", WriteRom(rom)});
+
+        ASSERT_FALSE(run.TimedOut) << run.Output;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find("Порт: " + url), std::string::npos) << run.Output;
+        EXPECT_TRUE(sim.ReadFlash(BaseAddress, rom.size()) == rom) << run.Output;
     }
 }
 
