@@ -25,6 +25,10 @@ struct LockWait {
 // How long a lock is waited for in silence: another station holds it only for one row.
 constexpr uint32_t SilentLockWaitMs = 1000;
 
+// Tries the file's lock until tryLock takes it (tryLock throws on a failure that is no other
+// holder's): polled, not blocked on, so that the wait can be told once and given up.
+void AwaitFileLock(const std::function<bool()>& tryLock, const std::string& fileName, const LockWait& wait);
+
 // A record file that several processes append to at once, such as one log shared by the stations
 // of a production line. Each record goes in with one write under an exclusive lock, so records
 // never interleave, and is flushed to the disk before Append returns, so a power cut loses no

@@ -1,8 +1,6 @@
 #include "platform/append_file.h"
 
-#include "common/clock.h"
 #include "platform/file_names.h"
-#include "platform/port_holder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,35 +42,28 @@ int OpenRecordFile(const std::string& fileName)
     return fd;
 }
 
-constexpr uint32_t LockPollMs = 50;
-
 [[noreturn]] void FailToLock(const std::string& fileName, int error)
 {
     Fail(fileName, std::string("нельзя взять блокировку (") + std::strerror(error) + ")");
 }
 
-// Held for one record: another process's record lands wholly before or after it. Polled, not
-// blocked on, so that the wait can be told and given up.
+// Held for one record: another process's record lands wholly before or after it.
 class FileLock {
 public:
     FileLock(int fd, const std::string& fileName, const LockWait& wait) : fd_(fd)
     {
-        const uint32_t start = TickMs();
-        bool told = false;
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                FailToLock(fileName, errno);
-            if (wait.Stop && wait.Stop())
-                throw AppendFileError(WithFileName(
-                    "Строка о плате не записана в журнал %s: ожидание его блокировки прервано.", fileName));
-            if (!told && wait.Waiting && TicksSince(start, TickMs()) >= SilentLockWaitMs) {
-                told = true;
-                wait.Waiting(PortLockHolder(fileName));
-            }
-            SleepMs(LockPollMs);
-        }
+        AwaitFileLock(
+            [this, &fileName] {
+                while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                    if (errno == EINTR)
+                        continue;
+                    if (errno != EWOULDBLOCK)
+                        FailToLock(fileName, errno);
+                    return false;
+                }
+                return true;
+            },
+            fileName, wait);
     }
     ~FileLock() { flock(fd_, LOCK_UN); }
     FileLock(const FileLock&) = delete;

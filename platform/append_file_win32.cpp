@@ -1,9 +1,7 @@
 #include "platform/append_file.h"
 
-#include "common/clock.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
-#include "platform/port_holder.h"
 
 #include <windows.h>
 
@@ -32,30 +30,22 @@ HANDLE OpenRecordFile(const std::string& fileName)
     return file;
 }
 
-constexpr uint32_t LockPollMs = 50;
-
-// Held for one record: another process's record lands wholly before or after it. Polled, not
-// blocked on, so that the wait can be told and given up.
+// Held for one record: another process's record lands wholly before or after it.
 class FileLock {
 public:
     FileLock(HANDLE file, const std::string& fileName, const LockWait& wait) : file_(file)
     {
-        const uint32_t start = TickMs();
-        bool told = false;
-        while (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                           &range_)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-                Fail(fileName, error);
-            if (wait.Stop && wait.Stop())
-                throw AppendFileError(WithFileName(
-                    "Строка о плате не записана в журнал %s: ожидание его блокировки прервано.", fileName));
-            if (!told && wait.Waiting && TicksSince(start, TickMs()) >= SilentLockWaitMs) {
-                told = true;
-                wait.Waiting(PortLockHolder(fileName));
-            }
-            SleepMs(LockPollMs);
-        }
+        AwaitFileLock(
+            [this, &fileName] {
+                if (LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                               &range_))
+                    return true;
+                const DWORD error = GetLastError();
+                if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+                    Fail(fileName, error);
+                return false;
+            },
+            fileName, wait);
     }
     ~FileLock() { UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &range_); }
     FileLock(const FileLock&) = delete;
