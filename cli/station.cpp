@@ -270,8 +270,9 @@ bool Station::ImageStillCurrent()
         return true;
     // A copy in progress is never taken: the file is read once its size and time have held for a
     // while, and again if they moved while it was read.
-    std::cout << WithFileName("Файл прошивки %s изменился: жду, пока он перестанет меняться.", options_.FileName)
-              << std::endl;
+    if (!options_.Quiet)
+        std::cout << WithFileName("Файл прошивки %s изменился: жду, пока он перестанет меняться.", options_.FileName)
+                  << std::endl;
     for (;;) {
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
             if (Interrupts() > 0)
