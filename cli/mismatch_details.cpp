@@ -3,8 +3,7 @@
 #include "link/bootloader_commands.h"
 #include "link/typed_devices.h"
 
-std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report,
-                                           const FirmwareImage&)
+std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report)
 {
     if (!report.DeviceType)
         return std::nullopt;

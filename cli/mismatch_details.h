@@ -2,7 +2,6 @@
 
 #include "cli/cli_options.h"
 #include "link/download_outcome.h"
-#include "link/firmware_image.h"
 
 #include <optional>
 #include <string>
@@ -10,5 +9,4 @@
 // The numbers behind a mismatch at 240, which pick the right file: the device's type code and the
 // one required. Nothing elsewhere (where the trailer is compared, the download's own message names
 // the device's and the file's type and version) and when the device told nothing.
-std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report,
-                                           const FirmwareImage& image);
+std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report);

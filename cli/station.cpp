@@ -126,7 +126,7 @@ BoardResult Station::Load()
     result.Message = last.Text;
     // The window says only that they differ; here the numbers follow, to pick the right file.
     const auto details = result.Outcome == DownloadOutcome::Mismatch
-                             ? MismatchDetails(options_, result.Report, *image_)
+                             ? MismatchDetails(options_, result.Report)
                              : std::nullopt;
     if (details) {
         ShowError(*details);
