@@ -25,6 +25,7 @@
 #include "platform/component.h"
 #include "platform/file_names.h"
 #include "platform/port_names.h"
+#include "platform/user_language.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -144,6 +145,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
 int main(int argc, char** argv)
 {
     IgnoreLostReaders();
+    UseProgramLanguage(LoaderSettingsPath());
     CliOptions options;
     try {
         options = ParseCliOptions(argc, argv);

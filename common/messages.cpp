@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include "common/text.h"
+
 #include <iostream>
 
 namespace {
@@ -7,12 +9,12 @@ StderrMessageBackend defaultBackend;
 MessageBackend* current = nullptr;
 }  // namespace
 
-const char* MessageTitle(MessageKind kind)
+std::string MessageTitle(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Error: return "Error";
-    case MessageKind::Information: return "Information";
-    case MessageKind::Confirmation: return "Confirm";
+    case MessageKind::Error: return Text("message.title.error");
+    case MessageKind::Information: return Text("message.title.information");
+    case MessageKind::Confirmation: return Text("message.title.confirm");
     }
     return "";
 }
@@ -32,7 +34,7 @@ int StderrMessageBackend::Show(MessageKind kind, const std::string& text)
     std::cerr << MessageTitle(kind) << ": " << text << std::endl;
     if (kind != MessageKind::Confirmation)
         return 0;
-    std::cerr << "[y/N] " << std::flush;
+    std::cerr << Text("message.ask-yes-no") << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer))
         return mrNo;

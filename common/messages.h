@@ -8,8 +8,8 @@
 // a recorder in tests.
 enum class MessageKind { Error, Information, Confirmation };
 
-// The standard title of each kind: "Error", "Information", "Confirm".
-const char* MessageTitle(MessageKind kind);
+// The standard title of each kind, in the user's language.
+std::string MessageTitle(MessageKind kind);
 
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;

@@ -84,16 +84,22 @@ std::string SettingsFileCreatedIfMissing(std::string fileName)
     return fileName;
 }
 
-std::string SettingsFileName()
+std::string ProgramSettingsFile()
 {
     const std::filesystem::path exe = SystemPath(ExecutablePath());
     if (exe.empty())
+        return {};
+    return SystemName(SystemPath(SettingsFolder(SystemName(exe.parent_path()), SystemSurroundings())) /
+                      SettingsPathOf(exe).filename());
+}
+
+std::string SettingsFileName()
+{
+    const std::string name = ProgramSettingsFile();
+    if (name.empty())
         FailToCreate("Cannot find the program's own file", "", ENOENT);
-    const std::filesystem::path name = SettingsPathOf(exe).filename();
-    const std::filesystem::path folder =
-        SystemPath(SettingsFolder(SystemName(exe.parent_path()), SystemSurroundings()));
     // The user's folder may not exist yet; if it cannot be made, creating the file names the error.
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return SystemName(folder / name);
+    std::filesystem::create_directories(SystemPath(name).parent_path(), ignored);
+    return name;
 }

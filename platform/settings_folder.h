@@ -33,6 +33,8 @@ std::string UserHomeFolder(const SettingsSurroundings& surroundings);
 std::string ProgramSettingsFolder();
 std::string ProgramOpenDialogFolder();
 
+// The settings file's name, its folder left as it is; empty when the program's own file is unknown.
+std::string ProgramSettingsFile();
 // The settings file: named after the executable (SettingsPathOf), beside it for a portable copy,
 // else in the user's configuration folder (made when missing).
 std::string SettingsFileName();

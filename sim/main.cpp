@@ -1,5 +1,6 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
 #include "link/bootloader_commands.h"
+#include "platform/user_language.h"
 #include "sim/boot_sim.h"
 
 #include <chrono>
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
 {
     const char* const slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     const char* const program = slash ? slash + 1 : argc > 0 ? argv[0] : "bootsim";
+    UseLanguage(SystemLanguage());
     BootSimOptions options;
     SimIdentity identity;
     std::string linkPath;

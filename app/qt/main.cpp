@@ -4,12 +4,16 @@
 #include "app/qt/qt_message_backend.h"
 #include "app/qt/dialogs/qt_port_dialogs.h"
 
+#include "platform/settings_folder.h"
+#include "platform/user_language.h"
+
 #include <QApplication>
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    UseProgramLanguage(ProgramSettingsFile());
     // Answered before Qt needs a display.
     if (const auto help = WindowProgramHelp({argv + 1, argv + argc})) {
         std::cout << *help;

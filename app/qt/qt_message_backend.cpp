@@ -24,7 +24,7 @@ int QtMessageBackend::Show(MessageKind kind, const std::string& text)
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(IconOf(kind), QString::fromUtf8(MessageTitle(kind)), QString::fromStdString(text),
+    QMessageBox box(IconOf(kind), QString::fromStdString(MessageTitle(kind)), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
     if (kind != MessageKind::Confirmation) {
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

@@ -4,6 +4,8 @@
 #include "app/win32/win32_message_backend.h"
 #include "app/win32/dialogs/win32_port_dialogs.h"
 #include "platform/file_names.h"
+#include "platform/settings_folder.h"
+#include "platform/user_language.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -28,6 +30,7 @@ std::vector<std::string> Arguments()
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    UseProgramLanguage(ProgramSettingsFile());
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     Win32MessageBackend messages;

@@ -1,0 +1,8 @@
+#include "platform/user_language.h"
+
+#include <windows.h>
+
+Language SystemLanguage()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::Russian : Language::English;
+}
