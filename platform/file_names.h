@@ -14,8 +14,10 @@ std::filesystem::path SystemPath(const std::string& name);
 // The reverse: a path as a name the program keeps, opens and shows.
 std::string SystemName(const std::filesystem::path& path);
 
-// A message naming a file: format's "%s" replaced by the name, shown as UTF-8 whatever the
-// system's narrow encoding of file names is.
+// A file name as a text shows it: UTF-8 whatever the system's narrow encoding of file names is.
+std::string ShownFileName(const std::string& fileName);
+
+// A message naming a file: format's "%s" replaced by the name as ShownFileName gives it.
 std::string WithFileName(const std::string& format, const std::string& fileName);
 
 // Creates a file that must not exist yet, for writing in binary: nullptr with errno EEXIST when
