@@ -39,7 +39,8 @@ std::string JournalText(const BoardRecord& r)
                  {"pages", r.PagesWritten},
                  {"outcome", r.Outcome},
                  {"message", r.Message},
-                 {"seconds", r.Seconds}};
+                 {"seconds", r.Seconds},
+                 {"code", r.Code}};
     if (r.DeviceType)
         text["device_type"] = *r.DeviceType;
     if (r.DeviceVersion)
@@ -92,6 +93,7 @@ BoardRecord RecordOfJournal(const std::string& text)
 {
     BoardRecord r;
     r.Outcome = InterruptedOutcome;
+    r.Code = InterruptedOutcome;
     r.Message = InterruptedMessage;
     const json from = json::parse(text, nullptr, false);
     if (!from.is_object())
@@ -106,6 +108,7 @@ BoardRecord RecordOfJournal(const std::string& text)
     Take(from, "outcome", r.Outcome);
     Take(from, "message", r.Message);
     Take(from, "seconds", r.Seconds);
+    Take(from, "code", r.Code);
     Take(from, "device_type", r.DeviceType);
     Take(from, "device_version", r.DeviceVersion);
     return r;
@@ -119,6 +122,7 @@ bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& 
     const BoardRecord record = RecordOfJournal(journal->Text());
     RunResult told;
     told.Outcome = record.Outcome;
+    told.Code = record.Code;
     told.ExitCode = record.Outcome == "finished" ? 0 : 1;
     told.Message = record.Message;
     told.Pages = record.PagesWritten;
@@ -132,7 +136,7 @@ bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& 
     } catch (const AppendFileError& e) {
         told.Logged = false;
         events.Result(told);
-        ShowError(std::string(e.what()) + " Плата прошлого запуска остаётся без строки в журнале.");
+        ShowError(std::string(e.what()) + " Плата прошлого запуска остаётся без строки в журнале.", "log-unwritable");
         return false;
     }
     journal->Remove();

@@ -18,7 +18,7 @@ std::string CsvField(std::string_view text)
 std::string CsvHeader()
 {
     return "time,port,device path,variant,device type,device version,image,image sha256,pages written,"
-           "outcome,message,seconds,write seconds\r\n";
+           "outcome,message,seconds,write seconds,code\r\n";
 }
 
 std::string CsvRow(const BoardRecord& r)
@@ -45,6 +45,7 @@ std::string CsvRow(const BoardRecord& r)
         r.Message,
         seconds,
         writeSeconds,
+        r.Code,
     };
     std::string row;
     for (const std::string& field : fields) {

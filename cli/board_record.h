@@ -20,6 +20,7 @@ struct BoardRecord {
     std::string Message;
     double Seconds = 0;                  // from the start of the wait for the bootloader
     std::optional<double> WriteSeconds;  // from its answer to the board's end
+    std::string Code;                    // what happened, for scripts: finished, port-busy, no-answer...
 };
 
 // The field quoted as RFC 4180 asks when it holds a comma, a quote or a line break.

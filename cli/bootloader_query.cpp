@@ -21,12 +21,14 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
     LastMessage last(CurrentMessageBackend());
     ScopedMessageBackend relay(last);
     const auto start = std::chrono::steady_clock::now();
+    ClearErrorCode();
     answer.Outcome = AwaitBootloader(link, request, ask);
     board.Report = nullptr;
     // A bootloader heard only late has been told as such.
     if (answer.Outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
+        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.", "no-answer");
     answer.LastMessage = last.Text;
+    answer.Code = OutcomeCode(answer.Outcome, LastErrorCode());
     answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     answer.Port = PortName(options, link.PortNumber);
     return answer;
@@ -36,6 +38,7 @@ RunResult ResultOf(const QueryAnswer& answer)
 {
     RunResult result;
     result.Outcome = OutcomeRowOf(answer.Outcome).LogWord;
+    result.Code = answer.Code;
     result.ExitCode = OutcomeRowOf(answer.Outcome).ExitCode;
     result.Message = answer.LastMessage;
     result.Seconds = answer.Seconds;

@@ -15,6 +15,7 @@ class TZr_RS;
 struct QueryAnswer {
     DownloadOutcome Outcome = DownloadOutcome::Error;
     std::string LastMessage;
+    std::string Code;
     DownloadReport Report;
     double Seconds = 0;
     std::string Port;

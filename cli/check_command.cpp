@@ -26,7 +26,7 @@ std::string Compare(BootloaderCommands& commands, const FirmwareImage& image, co
     if (variant.Identity == IdentityReply::TypeVersion) {
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         if (const auto difference = TypeVersionDifference(device, image.Trailer()))
-            throw FirmwareFileError(*difference);
+            throw FirmwareFileError(*difference, MismatchCode(device, image.Trailer()));
         return "тип МК " + std::to_string(device.McuType) + " и версия ПО " + VersionText(device.Version) +
                " совпадают с файлом, " + PagesText(image, variant.PageSize);
     }
@@ -38,14 +38,17 @@ std::string Compare(BootloaderCommands& commands, const FirmwareImage& image, co
     const auto device = FindTypedDevice(code);
     if (!device)
         throw FirmwareFileError("Кода типа МК " + std::to_string(code) +
-                                " нет в таблице типов: такое устройство не загружается.");
+                                " нет в таблице типов: такое устройство не загружается.",
+                                "unknown-device-type");
     if (request.CheckType && code != request.ExpectedType)
         throw FirmwareFileError("Код типа МК устройства " + std::to_string(code) + ", а требуется " +
-                                std::to_string(request.ExpectedType) + ".");
+                                std::to_string(request.ExpectedType) + ".",
+                                "type-mismatch");
     if (image.Size() > device->MaxImageSize)
         throw FirmwareFileError("Образ длиннее, чем берёт устройство с кодом типа " + std::to_string(code) + ": " +
                                 std::to_string(image.Size()) + " байт, а можно до " +
-                                std::to_string(device->MaxImageSize) + ".");
+                                std::to_string(device->MaxImageSize) + ".",
+                                "image-too-long");
     RequireWholePage(image, device->PageSize, request.FileName);
     RequireNoProgramPastPages(image, device->PageSize, variant, request.FileName);
     return "код типа МК " + std::to_string(code) + ", образ " + std::to_string(image.Size()) + " байт из " +
@@ -63,7 +66,7 @@ int RunCheck(TZr_RS& link, const CliOptions& options, const FirmwareImage& image
             try {
                 verdict = Compare(commands, image, request);
             } catch (const FirmwareFileError& e) {
-                ShowError(e.what());
+                ShowError(e.what(), e.Code());
                 return DownloadOutcome::Mismatch;
             }
             return DownloadOutcome::Finished;
@@ -72,6 +75,7 @@ int RunCheck(TZr_RS& link, const CliOptions& options, const FirmwareImage& image
     RunResult result = ResultOf(answer);  // "mismatch" among the outcomes
     if (answer.Outcome == DownloadOutcome::Finished) {
         result.Outcome = "compatible";
+        result.Code = result.Outcome;
         result.Message = "Загрузка была бы принята: " + verdict + ". Ничего не записано.";
         out << result.Message << std::endl;
     }

@@ -49,6 +49,7 @@ int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, Ru
     if (answer.Outcome == DownloadOutcome::Finished) {
         out << identity << std::endl;
         result.Outcome = "identified";
+        result.Code = result.Outcome;
         result.ExitCode = ExitFinished;
         result.Message = identity;
     }

@@ -10,7 +10,7 @@ std::optional<FirmwareImage> CheckedImage(const CliOptions& options)
     try {
         FirmwareImage image = FirmwareImage::Load(options.FileName);
         if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
-            ShowError(*problem);
+            ShowError(*problem, "image-is-record-file");
             return std::nullopt;
         }
         const DownloadRequest request = RequestOf(options);
@@ -19,7 +19,7 @@ std::optional<FirmwareImage> CheckedImage(const CliOptions& options)
         RequireNoProgramPastPages(image, pageSize, VariantOf(request), options.FileName);
         return image;
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
     }
     return std::nullopt;
 }

@@ -14,13 +14,14 @@ int RunInfo(const CliOptions& options, std::ostream& out)
     try {
         const FirmwareImage image = FirmwareImage::Load(options.FileName);
         if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
-            ShowError(*problem);
+            ShowError(*problem, "image-is-record-file");
             return ExitFailed;
         }
         if (!image.Trailer()) {
             ShowError(WithFileName("В файле %s нет концевика: он короче " + std::to_string(ImageTrailer::Size) +
                                        " байт.",
-                                   options.FileName));
+                                   options.FileName),
+                      "no-trailer");
             return ExitFailed;
         }
         // Only variants that read a trailer, each with its one page size, get here.
@@ -32,7 +33,7 @@ int RunInfo(const CliOptions& options, std::ostream& out)
             PrintImageInfo(out, options.FileName, info);
         return out ? ExitFinished : ExitFailed;
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
     }
     return ExitFailed;
 }

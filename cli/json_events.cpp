@@ -36,7 +36,7 @@ void JsonEvents::Identified(uint8_t variant, const DownloadReport& report)
 
 void JsonEvents::Warning(const std::string& message, std::optional<std::size_t> unwrittenBytes)
 {
-    json event = {{"event", "warning"}, {"message", message}};
+    json event = {{"event", "warning"}, {"code", "erased-tail-unwritten"}, {"message", message}};
     if (unwrittenBytes)
         event["unwritten_bytes"] = *unwrittenBytes;
     Put(out_, event);
@@ -49,7 +49,8 @@ void JsonEvents::Page(uint32_t index, uint32_t pages, double bytesPerSecond)
 
 void JsonEvents::Result(const RunResult& result)
 {
-    json event = {{"event", "result"},           {"outcome", result.Outcome}, {"exit_code", result.ExitCode},
+    json event = {{"event", "result"},           {"outcome", result.Outcome}, {"code", result.Code},
+                  {"exit_code", result.ExitCode},
                   {"message", result.Message},   {"pages", result.Pages},     {"seconds", result.Seconds},
                   {"image_sha256", nullptr},         {"logged", nullptr}};
     if (result.Logged)

@@ -55,7 +55,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     }
     // Before anything is opened for writing: one file in two roles would be destroyed.
     if (const auto problem = SharedFileProblem(options)) {
-        ShowError(*problem);
+        ShowError(*problem, "same-file-twice");
         return ExitUsage;
     }
     const int port = PreparePort(options);
@@ -67,7 +67,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         try {
             log = std::make_unique<AppendFile>(*options.LogFile);
         } catch (const AppendFileError& e) {
-            ShowError(e.what());
+            ShowError(e.what(), "log-unwritable");
             return ExitFailed;
         }
         if (!RecordLeftBoard(*log, PortDevicePath(port), events, LogLockWait(*options.LogFile)))
@@ -134,6 +134,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     if (options.Json && !options.ListPorts && !lines.ResultTold()) {
         RunResult result;
         result.Outcome = "failed";
+        result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;
         result.ExitCode = code;
         result.Message = last.Text;
         lines.Result(result);

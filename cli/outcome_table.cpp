@@ -25,6 +25,14 @@ constexpr OutcomeRow Rows[] = {
 // clang-format on
 } // namespace
 
+std::string OutcomeCode(DownloadOutcome outcome, const char* errorCode)
+{
+    // A finished or cancelled board says so, whatever was shown on the way.
+    if (outcome == DownloadOutcome::Finished || outcome == DownloadOutcome::Cancelled || !errorCode)
+        return OutcomeRowOf(outcome).LogWord;
+    return errorCode;
+}
+
 const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome)
 {
     const auto row = std::ranges::find(Rows, outcome, &OutcomeRow::Outcome);

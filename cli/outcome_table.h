@@ -2,6 +2,8 @@
 
 #include "link/download_outcome.h"
 
+#include <string>
+
 // Where a board's outcome counts in the production line's tally.
 enum class TallyColumn { Finished, Failed, Mismatched, Other };
 
@@ -17,3 +19,7 @@ struct OutcomeRow {
 
 // The row of the outcome; an outcome without one counts as a failure.
 const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome);
+
+// The outcome's code for scripts: the code of the error that ended it when one was named
+// (LastErrorCode), else the outcome's own word.
+std::string OutcomeCode(DownloadOutcome outcome, const char* errorCode);

@@ -53,11 +53,12 @@ bool PortUsable(TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {
         ShowError(WithFileName("COM-порт не задан: укажите --port или --device, или [RS232] Port в %s.",
-                               LoaderSettingsPath()));
+                               LoaderSettingsPath()),
+                  "no-port-given");
         return false;
     }
     if (!link.ProbePort(port)) {
-        ShowError(PortProblemText(port, link.PortProblems[port]));
+        ShowError(PortProblemText(port, link.PortProblems[port]), PortProblemCode(link.PortProblems[port].Kind));
         return false;
     }
     return true;

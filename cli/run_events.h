@@ -11,6 +11,8 @@
 struct RunResult {
     // finished, failed, mismatch, cancelled, no-answer, port-lost, not-loaded, interrupted, identified
     std::string Outcome;
+    // What happened, for scripts, the same in every language: finished, port-busy, no-answer...
+    std::string Code;
     int ExitCode = 0;
     std::string Message;
     uint32_t Pages = 0;

@@ -115,10 +115,11 @@ BoardResult Station::Load()
     request.Options.BeforeWriting = [this, &result] { return ReadyToRecord(result.Report); };
     board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt};
     const auto start = std::chrono::steady_clock::now();
+    ClearErrorCode();
     result.Outcome = RunDownload(link_, request);
     // A bootloader heard only late has been told as such.
     if (result.Outcome == DownloadOutcome::NoAnswer && !link_.LateReplyMs)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.");
+        ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.", "no-answer");
     const auto end = std::chrono::steady_clock::now();
     result.Seconds = std::chrono::duration<double>(end - start).count();
     if (board_.AnsweredAt)
@@ -129,9 +130,10 @@ BoardResult Station::Load()
                              ? MismatchDetails(options_, result.Report)
                              : std::nullopt;
     if (details) {
-        ShowError(*details);
+        ShowError(*details, LastErrorCode());
         result.Message += " " + *details;
     }
+    result.Code = OutcomeCode(result.Outcome, LastErrorCode());
     board_.Report = nullptr;
     return result;
 }
@@ -144,13 +146,15 @@ bool Station::ReadyToRecord(const DownloadReport& report)
     interrupted.Report = report;
     BoardRecord record = RecordOf(interrupted);
     record.Outcome = InterruptedOutcome;
+    record.Code = InterruptedOutcome;
     record.Message = InterruptedMessage;
     try {
         log_->Prove();
         journal_ = LockedNote::Write(JournalName(log_->FileName(), record.DevicePath), JournalText(record));
         return true;
     } catch (const AppendFileError& e) {
-        ShowError(std::string(e.what()) + " Плата не тронута: без строки о ней в журнале она не загружается.");
+        ShowError(std::string(e.what()) + " Плата не тронута: без строки о ней в журнале она не загружается.",
+                  "log-unwritable");
     }
     return false;
 }
@@ -171,6 +175,7 @@ BoardRecord Station::RecordOf(const BoardResult& result) const
     record.Message = result.Message;
     record.Seconds = result.Seconds;
     record.WriteSeconds = result.WriteSeconds;
+    record.Code = result.Code;
     return record;
 }
 
@@ -188,7 +193,8 @@ std::optional<bool> Station::Record(const BoardResult& result)
         log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
         written = true;
     } catch (const AppendFileError& e) {
-        ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.");
+        ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.",
+                  "log-unwritable");
     }
     GuardPageWrites(false);
     // A row refused waits in the journal: the next start with this log writes it.
@@ -204,6 +210,7 @@ int Station::TellResult(const BoardResult& result, std::optional<bool> logged)
 {
     RunResult told;
     told.Outcome = OutcomeRowOf(result.Outcome).LogWord;
+    told.Code = result.Code;
     // A board without its row is no success, whatever was done to it.
     told.ExitCode = logged == false ? ExitFailed : OutcomeRowOf(result.Outcome).ExitCode;
     told.Message = result.Message;

@@ -30,6 +30,7 @@ struct BoardResult {
     std::string Message;
     double Seconds = 0;  // from the start of the wait for the bootloader
     std::optional<double> WriteSeconds;  // from its answer; none when it never answered
+    std::string Code;                    // OutcomeCode
 };
 
 // A flashing station: the link on its port, the image checked once, and the log when there is one.

@@ -7,6 +7,7 @@
 namespace {
 StderrMessageBackend defaultBackend;
 MessageBackend* current = nullptr;
+const char* lastErrorCode = nullptr;
 }  // namespace
 
 std::string MessageTitle(MessageKind kind)
@@ -23,7 +24,17 @@ void SetMessageBackend(MessageBackend* backend) { current = backend; }
 
 MessageBackend& CurrentMessageBackend() { return current ? *current : defaultBackend; }
 
-void ShowError(const std::string& text) { CurrentMessageBackend().Show(MessageKind::Error, text); }
+void ShowError(const std::string& text) { ShowError(text, nullptr); }
+
+void ShowError(const std::string& text, const char* code)
+{
+    lastErrorCode = code;
+    CurrentMessageBackend().Show(MessageKind::Error, text);
+}
+
+const char* LastErrorCode() { return lastErrorCode; }
+
+void ClearErrorCode() { lastErrorCode = nullptr; }
 
 void ShowInfo(const std::string& text) { CurrentMessageBackend().Show(MessageKind::Information, text); }
 

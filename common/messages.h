@@ -26,6 +26,12 @@ void SetMessageBackend(MessageBackend* backend);
 MessageBackend& CurrentMessageBackend();
 
 void ShowError(const std::string& text);
+// The same, naming what went wrong by a stable code for scripts ("port-busy", "no-answer"): an
+// ASCII identifier, the same in every language.
+void ShowError(const std::string& text, const char* code);
+// The code of the last error shown since ClearErrorCode; nullptr when that error named none.
+const char* LastErrorCode();
+void ClearErrorCode();
 void ShowInfo(const std::string& text);
 int AskYesNo(const std::string& text);
 

@@ -16,14 +16,14 @@ void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult)
 {
     if (flags & 0x01)
-        throw LinkError(LowPowerMessage);
+        throw LinkError(LowPowerMessage, "device-low-power");
     if (flags & 0x02)
-        throw LinkError(EraseFailedMessage);
+        throw LinkError(EraseFailedMessage, "device-erase-failed");
     switch (readResult()) {
-    case 1: throw LinkError(AddressError1Message);
-    case 2: throw LinkError(AddressError2Message);
-    case 3: throw LinkError(WriteFailedMessage);
-    case 4: throw LinkError(variant.ResultCode4Message);
+    case 1: throw LinkError(AddressError1Message, "device-address-error");
+    case 2: throw LinkError(AddressError2Message, "device-address-error");
+    case 3: throw LinkError(WriteFailedMessage, "device-write-failed");
+    case 4: throw LinkError(variant.ResultCode4Message, "device-write-failed");
     default: return;
     }
 }

@@ -90,7 +90,7 @@ void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const st
     const std::string format = "В файле %s нет ни одной целой страницы (" + std::to_string(pageSize) +
                                " байт, а в файле " + std::to_string(image.Size()) +
                                "): записывать нечего, устройство не тронуто.";
-    throw FirmwareFileError(WithFileName(format, fileName));
+    throw FirmwareFileError(WithFileName(format, fileName), "image-no-whole-page");
 }
 
 std::optional<std::string> FirmwareFileProblem(const std::string& fileName)

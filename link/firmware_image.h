@@ -12,7 +12,15 @@
 // A firmware file that cannot be loaded; the message is for the user and names the file.
 class FirmwareFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `code` names the failure for scripts (see ShowError).
+    explicit FirmwareFileError(const std::string& message, const char* code = "image-unreadable")
+        : std::runtime_error(message), code_(code)
+    {
+    }
+    const char* Code() const { return code_; }
+
+private:
+    const char* code_;
 };
 
 // The last seven bytes of a .rom file, multi-byte fields little-endian.

@@ -26,6 +26,13 @@ std::optional<std::string> TypeVersionDifference(const BootloaderCommands::TypeV
     return std::nullopt;
 }
 
+const char* MismatchCode(const BootloaderCommands::TypeVersion& device, const std::optional<ImageTrailer>& trailer)
+{
+    if (!trailer)
+        return "no-trailer";
+    return trailer->McuType != device.McuType ? "type-mismatch" : "version-mismatch";
+}
+
 std::string ConfirmedFinishMessage(const BootloaderVariant& variant)
 {
     if (variant.ReadsStatus)

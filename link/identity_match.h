@@ -11,6 +11,10 @@
 std::optional<std::string> TypeVersionDifference(const BootloaderCommands::TypeVersion& device,
                                                  const std::optional<ImageTrailer>& trailer);
 
+// The code of that difference for scripts: no-trailer, type-mismatch (the type, with or without
+// the version) or version-mismatch.
+const char* MismatchCode(const BootloaderCommands::TypeVersion& device, const std::optional<ImageTrailer>& trailer);
+
 // The closing message of a download with the fuller texts: what the device confirmed. No variant
 // reads the flash back.
 std::string ConfirmedFinishMessage(const BootloaderVariant& variant);

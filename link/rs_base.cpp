@@ -30,7 +30,7 @@ bool ShowOpenProblem(const TZr_RS_Base& link)
 {
     if (link.PortOpen || link.OpenProblem.Kind == PortProblemKind::None)
         return false;
-    ShowError(PortProblemText(link.PortNumber, link.OpenProblem));
+    ShowError(PortProblemText(link.PortNumber, link.OpenProblem), PortProblemCode(link.OpenProblem.Kind));
     return true;
 }
 
@@ -105,7 +105,7 @@ void TZr_RS_Base::OpenPort(int32_t n)
     if (scanned_ && (n > MaxPortNumber || !PortAvailable[n]))
         PortNumber = FirstFreePort();
     if (PortNumber == 0) {
-        ShowError(NoFreePortText(*this));
+        ShowError(NoFreePortText(*this), "no-free-port");
         NoFreePort = 1;
         return;
     }

@@ -71,7 +71,7 @@ void TZr_RS_Base::ChooseBaudRate(PortDialogs& dialogs)
     // An open port reports the rate it really runs at: a refused rate shows up here.
     if (BaudRate != requested) {
         SetBaudRate(oldRate);
-        ShowError(RateRefusedMessage);
+        ShowError(RateRefusedMessage, "rate-refused");
     }
     SaveFlags[0] = 0;
 }

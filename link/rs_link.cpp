@@ -69,7 +69,7 @@ void TZr_RS::Exchange()
     if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
         throw LinkError(std::string(ExchangeErrorMessage) + "(" + std::to_string(status) + ")");
     if (reply[status] == 255)
-        throw LinkError(DeviceBusyMessage);
+        throw LinkError(DeviceBusyMessage, "device-busy");
 }
 
 void TZr_RS::Transact()

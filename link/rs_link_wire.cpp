@@ -192,7 +192,7 @@ void TZr_RS::SendRequest()
     if (written < 0)
         LosePort();
     if (written != count)
-        throw LinkError(WriteStalledMessage);
+        throw LinkError(WriteStalledMessage, "write-stalled");
     sentAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
@@ -250,7 +250,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
             lateName_ = RequestName();
             lateCount_ = 0;
         }
-        throw LinkError(NoLinkMessage);
+        throw LinkError(NoLinkMessage, "no-link");
     }
     received = 1;
     int length = reply[0];
@@ -260,7 +260,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         received = 2;
     }
     if (length < Layout().MinimumReply())
-        throw LinkError(NoLinkMessage);
+        throw LinkError(NoLinkMessage, "no-link");
     if (length > ReplyAreaSize)
         throw LinkError(ReplyTooLongMessage);
     for (; received < length; ++received)

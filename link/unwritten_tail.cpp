@@ -56,5 +56,5 @@ void RequireNoProgramPastPages(const FirmwareImage& image, std::size_t pageSize,
     if (const BootloaderVariant* other = MadeFor(image, pageSize, variant))
         format += " Размер файла ровно под страницы по " + std::to_string(other->PageSize) +
                   " байт: похоже, образ сделан для загрузчика " + std::to_string(other->Address) + ".";
-    throw FirmwareFileError(WithFileName(format, fileName));
+    throw FirmwareFileError(WithFileName(format, fileName), "image-tail-unwritten");
 }

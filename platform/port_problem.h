@@ -37,3 +37,6 @@ struct PortProblem {
     std::string Owner;       // ExclusiveFlagLeft, its maker out of sight: the user the pseudo-terminal is of
     std::string SystemText;  // Failed, Unreachable: the system's own words
 };
+
+// The problem as a stable code for scripts, the same in every language: "port-busy", "no-such-port".
+const char* PortProblemCode(PortProblemKind kind);

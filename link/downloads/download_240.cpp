@@ -46,11 +46,11 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 const uint16_t typeCode = commands.ReadTypeCode();
                 const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
                 if ((checkType && typeCode != expectedType) || !device) {
-                    ShowError(WrongMicrocontrollerMessage);
+                    ShowError(WrongMicrocontrollerMessage, "type-mismatch");
                     return DownloadOutcome::Mismatch;
                 }
                 if (image->Size() > device->MaxImageSize) {
-                    ShowError(ImageTooLongMessage);
+                    ShowError(ImageTooLongMessage, "image-too-long");
                     return DownloadOutcome::Error;
                 }
                 RequireWholePage(*image, device->PageSize, fileName);

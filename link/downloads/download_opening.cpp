@@ -31,7 +31,7 @@ std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName, 
         RequireWholePage(image, pageSize, fileName);
         return image;
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
     }
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     // The link keeps the rate the port read back: a driver that rounds it has refused it.
     if (opening.RefusedRateEnds && (!opening.Rate || link.BaudRate != *opening.Rate)) {
         settle();
-        ShowError(RateRefusedMessage);
+        ShowError(RateRefusedMessage, "rate-refused");
         return DownloadOutcome::Error;
     }
     if (opening.Taking == PortTaking::RateThenOpen) {

@@ -151,7 +151,7 @@ bool FileTest(const std::string& fileName)
         return false;
     const std::optional<std::string> problem = FirmwareFileProblem(fileName);
     if (problem)
-        ShowError(*problem);
+        ShowError(*problem, "image-unreadable");
     return !problem;
 }
 
@@ -181,12 +181,12 @@ DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
     } catch (const WritingWithheld&) {
         return DownloadOutcome::Withheld;
     } catch (const PortLostError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
         return DownloadOutcome::PortLost;
     } catch (const LinkError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what());
+        ShowError(e.what(), e.Code());
     }
     return DownloadOutcome::Error;
 }
@@ -215,13 +215,15 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice)
 {
     if (result == WaitResult::NoEcho) {
-        ShowError(portTypeAdvice.empty() ? std::string(NoEchoMessage) : NoEchoMessage + (" " + portTypeAdvice));
+        ShowError(portTypeAdvice.empty() ? std::string(NoEchoMessage) : NoEchoMessage + (" " + portTypeAdvice),
+                  "no-echo");
         return;
     }
     if (result == WaitResult::Answered || !link.LateReplyMs)
         return;
     ShowError(LateAnswerText(link.ReplyTimeout, *link.LateReplyMs, DescribePort(PortDevicePath(link.PortNumber)),
-                             link.Device().LowLatency()));
+                             link.Device().LowLatency()),
+              "late-answer");
 }
 
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
@@ -237,7 +239,7 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         // A file too short for a trailer names no type or version, so it matches nothing.
         if (const auto difference = TypeVersionDifference(device, trailer)) {
-            ShowError(options.TellsDetails ? *difference : texts.MismatchMessage);
+            ShowError(options.TellsDetails ? *difference : texts.MismatchMessage, MismatchCode(device, trailer));
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);

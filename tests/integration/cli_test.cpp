@@ -1980,3 +1980,95 @@ TEST_F(CliAsUserTest, ABoardWhoseRowCannotBeWrittenIsNotTouched)
 }
 
 }  // namespace
+
+// The language of the programs started while it lives; the test's own texts stay Russian.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* language)
+    {
+        if (const char* before = getenv("LANGUAGE"))
+            before_ = before;
+        setenv("LANGUAGE", language, 1);
+    }
+    ~ScopedLanguage()
+    {
+        if (before_)
+            setenv("LANGUAGE", before_->c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+    }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
+{
+    const std::string image = WriteImage(MakeImage(2048));
+    const auto withTrailer = [this](const char* name, uint8_t type, uint16_t version) {
+        Bytes bytes = MakeImage(2048);
+        const Bytes trailer = RomTrailer(type, version, 0x08000000);
+        std::copy(trailer.begin(), trailer.end(), bytes.end() - 7);
+        WriteFileBytes(folder / name, std::string(bytes.begin(), bytes.end()));
+        return (folder / name).string();
+    };
+    const std::string otherType = withTrailer("type.rom", 2, 0x0100);
+    const std::string otherVersion = withTrailer("version.rom", 1, 0x0200);
+    WriteFileBytes(folder / "firmware.hex", HexRecord(0, 0, {1, 2, 3, 4}) + HexRecord(1, 0, {}));
+    const std::string hex = (folder / "firmware.hex").string();
+    const std::string tty = sim.SlavePath();
+    struct Case {
+        const char* Code;
+        const char* Outcome;
+        std::function<void()> Fault;
+        std::vector<std::string> Args;
+    };
+    const Case cases[] = {
+        {"finished", "finished", [] {}, {"--device", tty, image}},
+        {"type-mismatch", "mismatch", [] {}, {"--device", tty, otherType}},
+        {"version-mismatch", "mismatch", [] {}, {"--device", tty, otherVersion}},
+        {"no-answer", "no-answer", [this] { sim.SetSilent(true); }, {"--device", tty, image}},
+        {"no-echo", "failed", [this] { sim.SetEcho(false); }, {"--device", tty, image}},
+        {"device-write-failed", "failed",
+         [this] {
+             for (int attempt = 0; attempt < 8; ++attempt)
+                 sim.SetWriteStatus(0, attempt, 0, 3);
+         },
+         {"--device", tty, image}},
+        {"no-such-port", "failed", [] {}, {"--device", (folder / "no-such-tty").string(), image}},
+        {"image-unreadable", "failed", [] {}, {"--device", tty, (folder / "missing.rom").string()}},
+        {"image-is-record-file", "failed", [] {}, {"--device", tty, hex}},
+        {"compatible", "compatible", [] {}, {"--check", "--device", tty, image}},
+        {"identified", "identified", [] {}, {"--identify", "--device", tty}},
+        // Last: the port stays held to the end of the case.
+        {"port-busy", "failed",
+         [&tty, held = false]() mutable {
+             if (!std::exchange(held, true))
+                 HoldWithLock(tty);
+         },
+         {"--device", tty, image}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        std::vector<std::string> args = {"--json", "--wait-seconds", "1"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        std::map<std::string, nlohmann::json> results;
+        for (const char* language : {"ru", "en"}) {
+            sim.ClearFaults();
+            sim.SetEcho(true);
+            c.Fault();
+            const ScopedLanguage chosen(language);
+            const CliResult r = Run(args);
+            const auto lines = JsonLines(r.Out);
+            ASSERT_FALSE(lines.empty()) << language << ": " << r.Err;
+            results[language] = lines.back();
+        }
+        EXPECT_EQ(results["ru"]["code"], c.Code);
+        EXPECT_EQ(results["ru"]["outcome"], c.Outcome);
+        EXPECT_EQ(results["en"]["code"], results["ru"]["code"]);
+        EXPECT_EQ(results["en"]["outcome"], results["ru"]["outcome"]);
+        EXPECT_EQ(results["en"]["exit_code"], results["ru"]["exit_code"]);
+    }
+}
