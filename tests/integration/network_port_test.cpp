@@ -199,25 +199,36 @@ TEST_F(NetworkPortCliTest, AServerGoneBetweenBoardsIsConnectedAgainAndTheNextBoa
     EXPECT_EQ(finished, 2u) << rows;
 }
 
+// Every variant: one that waits on through a port that did not open would wait for nothing.
 TEST_F(NetworkPortCliTest, NothingListeningAndAPortInUseAreToldWithTheAddress)
 {
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
-    const std::string image = WriteImage(MakeImage(2048, 0));
     const int other = ConnectLoopback(server->TelnetPort());
     ASSERT_GE(other, 0);
+    const std::string refused = "COM1 (" + nobody + "): сервер не принял соединение: Connection refused.";
+    const std::string inUse = "COM1 (" + server->Rfc2217Url() + "): сервер закрыл соединение: «Port already in use».";
+    // Each variant with an image it takes: whole pages, the trailer inside the last one where it has to be.
     const struct {
-        std::string Url;
-        std::string Message;
-    } cases[] = {
-        {nobody, "COM1 (" + nobody + "): сервер не принял соединение: Connection refused."},
-        {server->Rfc2217Url(), "COM1 (" + server->Rfc2217Url() + "): сервер закрыл соединение: «Port already in use»."},
-        {"rfc2217://127.0.0.1", "адрес не разобран"},
+        std::vector<std::string> Args;
+        size_t Body;
+    } variants[] = {
+        {{}, 2048},
+        {{"--variant", "240", "--clock", "8000000"}, 2 * 256 - 7},
+        {{"--variant", "241"}, 2 * 1536 - 7},
+        {{"--variant", "252"}, 4096},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Url);
-        const ChildResult r = Run({"--device", c.Url, image});
-        EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_THAT(r.Output, HasSubstr(c.Message));
+    for (const auto& v : variants) {
+        const std::string image = WriteImage(MakeImage(v.Body, 0));
+        for (const auto& [url, message] : {std::pair{nobody, refused}, std::pair{server->Rfc2217Url(), inUse},
+                                           std::pair{std::string("rfc2217://127.0.0.1"), std::string("адрес не разобран")}}) {
+            SCOPED_TRACE(url + " " + testing::PrintToString(v.Args));
+            std::vector<std::string> args = {"--device", url, "--wait-seconds", "5"};
+            args.insert(args.end(), v.Args.begin(), v.Args.end());
+            args.push_back(image);
+            const ChildResult r = Run(args);
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_THAT(r.Output, HasSubstr(message));
+        }
     }
     close(other);
     EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 0u);
