@@ -5,6 +5,8 @@
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
+#include "platform/port_names.h"
+#include "platform/port_url.h"
 
 const char* const OnlyThisDeviceLabel = "Включите ТОЛЬКО нужное устройство...";
 const char* const IdentifyingTypeLabel = "Определение типа микроконтроллера...";
@@ -12,6 +14,15 @@ const char* const WritingProgramLabel = "Загрузка программы..."
 
 namespace {
 const char* const PowerOnDeviceLabel = "Включите устройство...";
+
+// A network server that refused or lost the first connection ends the run whatever the variant:
+// a local port's probe finds the like before any download, but nothing connects to a server just
+// to look, and the wait for a bootloader behind it would never end.
+bool ServerMissing(const TZr_RS& link)
+{
+    return !link.PortOpen && link.OpenProblem.Kind != PortProblemKind::None &&
+           IsNetworkPortName(PortDevicePath(link.PortNumber));
+}
 
 // The file test, as it ends a download: nothing when the file is there or the caller has read it.
 std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options)
@@ -60,7 +71,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     if (opening.Taking == PortTaking::OpenThenRate) {
         link.SetActive(true);
         // Waiting for a bootloader behind a port that did not open would never end.
-        if (opening.StopsOnOpenProblem && ShowOpenProblem(link))
+        if ((opening.StopsOnOpenProblem || ServerMissing(link)) && ShowOpenProblem(link))
             return DownloadOutcome::Error;
     }
     if (opening.Rate)
@@ -77,6 +88,10 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
         // Through a closed port the bootloader would never be heard and the wait would never end.
         link.SetActive(true);
         openedHere = true;
+    }
+    if (opening.Taking != PortTaking::OpenThenRate && ServerMissing(link) && ShowOpenProblem(link)) {
+        settle();
+        return DownloadOutcome::Error;
     }
     if (opening.FileTest == FileTestAt::AfterRate) {
         if (const auto ended = FailedFileTest(fileName, options)) {

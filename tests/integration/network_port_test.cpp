@@ -165,25 +165,70 @@ TEST_F(NetworkPortCliTest, AServerKilledUnderThePagesIsALostPortAtOnce)
     EXPECT_THAT(ReadFileBytes(log), HasSubstr(",port-lost,"));
 }
 
+// The server goes between two boards and comes back on its port: the station finds nobody there,
+// connects again once it answers and writes the next board, with its row.
+TEST_F(NetworkPortCliTest, AServerGoneBetweenBoardsIsConnectedAgainAndTheNextBoardWritten)
+{
+    const std::string log = (folder / "line.csv").string();
+    const fs::path trace = folder / "trace.txt";
+    const Bytes image = MakeImage(2048, 0x44);
+    sim.SwapBoardAfterFinish(std::chrono::milliseconds(0));
+    auto cli = Start({"--device", server->Rfc2217Url(), "--repeat", "--count", "2", "--log", log, "--trace",
+                      trace.string(), WriteImage(image)});
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, 1, budget.Left()));
+    server->Kill();
+    // Back only once a connection has been refused.
+    const std::string refused = "-- connect 127.0.0.1:" + std::to_string(server->TelnetPort()) + ": ";
+    while (ReadFileBytes(trace).find(refused) == std::string::npos) {
+        ASSERT_GT(budget.Left().count(), 0) << "no connection was tried while the server was away";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(server->Restart(budget.Left())) << "ser2net did not start again";
+    const ChildResult r = cli->Wait(budget.Left());
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " недоступен"));
+    EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " снова на месте."));
+    EXPECT_THAT(r.Output, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_EQ(sim.Boards(), 2);
+    EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
+    const std::string rows = ReadFileBytes(log);
+    size_t finished = 0;
+    for (size_t at = rows.find(",finished,"); at != std::string::npos; at = rows.find(",finished,", at + 1))
+        ++finished;
+    EXPECT_EQ(finished, 2u) << rows;
+}
+
+// Every variant: one that waits on through a port that did not open would wait for nothing.
 TEST_F(NetworkPortCliTest, NothingListeningAndAPortInUseAreToldWithTheAddress)
 {
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
-    const std::string image = WriteImage(MakeImage(2048, 0));
     const int other = ConnectLoopback(server->TelnetPort());
     ASSERT_GE(other, 0);
+    const std::string refused = "COM1 (" + nobody + "): сервер не принял соединение: Connection refused.";
+    const std::string inUse = "COM1 (" + server->Rfc2217Url() + "): сервер закрыл соединение: «Port already in use».";
+    // Each variant with an image it takes: whole pages, the trailer inside the last one where it has to be.
     const struct {
-        std::string Url;
-        std::string Message;
-    } cases[] = {
-        {nobody, "COM1 (" + nobody + "): сервер не принял соединение: Connection refused."},
-        {server->Rfc2217Url(), "COM1 (" + server->Rfc2217Url() + "): сервер закрыл соединение: «Port already in use»."},
-        {"rfc2217://127.0.0.1", "адрес не разобран"},
+        std::vector<std::string> Args;
+        size_t Body;
+    } variants[] = {
+        {{}, 2048},
+        {{"--variant", "240", "--clock", "8000000"}, 2 * 256 - 7},
+        {{"--variant", "241"}, 2 * 1536 - 7},
+        {{"--variant", "252"}, 4096},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Url);
-        const ChildResult r = Run({"--device", c.Url, image});
-        EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_THAT(r.Output, HasSubstr(c.Message));
+    for (const auto& v : variants) {
+        const std::string image = WriteImage(MakeImage(v.Body, 0));
+        for (const auto& [url, message] : {std::pair{nobody, refused}, std::pair{server->Rfc2217Url(), inUse},
+                                           std::pair{std::string("rfc2217://127.0.0.1"), std::string("адрес не разобран")}}) {
+            SCOPED_TRACE(url + " " + testing::PrintToString(v.Args));
+            std::vector<std::string> args = {"--device", url, "--wait-seconds", "5"};
+            args.insert(args.end(), v.Args.begin(), v.Args.end());
+            args.push_back(image);
+            const ChildResult r = Run(args);
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_THAT(r.Output, HasSubstr(message));
+        }
     }
     close(other);
     EXPECT_EQ(sim.Log().Count(cmdLoadPiece), 0u);

@@ -50,17 +50,22 @@ int ConnectLoopback(uint16_t port)
 bool Ser2netServer::Installed() { return access(Program, X_OK) == 0; }
 
 Ser2netServer::Ser2netServer(const TempFolder& folder, const std::string& ptyPath, std::chrono::milliseconds limit)
-    : telnetPort_(FreeLoopbackPort()), rawPort_(FreeLoopbackPort())
+    : telnetPort_(FreeLoopbackPort()), rawPort_(FreeLoopbackPort()), folder_(folder.Path())
 {
     const std::string device = "serialdev," + ptyPath + ",115200n81,local";
-    WriteFileBytes(folder / "ser2net.yaml", "connection: &telnet\n"
-                                            "  accepter: telnet(rfc2217),tcp,127.0.0.1," +
-                                                std::to_string(telnetPort_) + "\n  connector: " + device +
-                                                "\nconnection: &raw\n  accepter: tcp,127.0.0.1," +
-                                                std::to_string(rawPort_) + "\n  connector: " + device + "\n");
+    WriteFileBytes(folder_ / "ser2net.yaml", "connection: &telnet\n"
+                                             "  accepter: telnet(rfc2217),tcp,127.0.0.1," +
+                                                 std::to_string(telnetPort_) + "\n  connector: " + device +
+                                                 "\nconnection: &raw\n  accepter: tcp,127.0.0.1," +
+                                                 std::to_string(rawPort_) + "\n  connector: " + device + "\n");
+    Start(limit);
+}
+
+void Ser2netServer::Start(std::chrono::milliseconds limit)
+{
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{Program, "-n", "-u", "-c", (folder / "ser2net.yaml").string(), "-P",
-                                 (folder / "ser2net.pid").string()},
+        std::vector<std::string>{Program, "-n", "-u", "-c", (folder_ / "ser2net.yaml").string(), "-P",
+                                 (folder_ / "ser2net.pid").string()},
         std::vector<std::string>{});
     // Ready once it answers on both ports; a probe only opens and closes, as a client that leaves.
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -81,4 +86,11 @@ void Ser2netServer::Kill()
     kill(process_->Pid(), SIGKILL);
     process_->Wait(std::chrono::seconds(5));
     running_ = false;
+}
+
+bool Ser2netServer::Restart(std::chrono::milliseconds limit)
+{
+    process_.reset();
+    Start(limit);
+    return running_;
 }

@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,10 +23,15 @@ public:
     uint16_t TelnetPort() const { return telnetPort_; }
     // Killed, as a server that goes away: its connections end at once.
     void Kill();
+    // Started again on the same ports, as a server that comes back; whether it answers within limit.
+    bool Restart(std::chrono::milliseconds limit);
 
 private:
+    void Start(std::chrono::milliseconds limit);
+
     uint16_t telnetPort_ = 0;
     uint16_t rawPort_ = 0;
+    std::filesystem::path folder_;
     std::unique_ptr<ChildProcess> process_;
     bool running_ = false;
 };
