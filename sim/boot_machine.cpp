@@ -143,6 +143,10 @@ std::optional<Bytes> BootMachine::WritePage(const SimVariant& variant, const Byt
 
 void BootMachine::StartSwap(TimePoint quietUntil, std::optional<SimIdentity> identity)
 {
+    if (line_ && boardIn_) {
+        lineRecords_.push_back({identified_, flash_});
+        boardIn_ = false;
+    }
     quietUntil_ = quietUntil;
     unansweredInQuiet_ = 0;
     nextIdentity_ = std::move(identity);
@@ -185,25 +189,14 @@ void BootMachine::TakePlan()
     boardIn_ = true;
 }
 
-void BootMachine::TakeOut(TimePoint now)
-{
-    lineRecords_.push_back({identified_, flash_});
-    boardIn_ = false;
-    StartSwap(now, std::nullopt);
-}
+void BootMachine::TakeOut(TimePoint now) { StartSwap(now, std::nullopt); }
 
 bool BootMachine::LineRequest(const SimFrame& frame, TimePoint now)
 {
     if (frame.IsQuery())
         return true;
-    if (frame.Command == cmdIdentify) {
-        if (!identified_)
-            return true;
-        // Polled again after its answer: the host is done with it.
-        TakeOut(now);
-        ++unansweredInQuiet_;
-        return false;
-    }
+    if (frame.Command == cmdIdentify)
+        return true;
     ++requests_;
     if (requests_ == faults_.HangUpAtRequest) {
         hangUp_ = true;

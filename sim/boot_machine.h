@@ -69,11 +69,11 @@ public:
     void SwapAfterFinish(std::chrono::milliseconds quiet, std::vector<SimIdentity> identities);
     int Boards() const { return boards_; }
 
-    // A line run by a technician who takes each board out when the host polls it again after its
-    // answer (the host has done with it), and puts the next one in after the quiet. Each board
-    // takes the next plan, the first one now; a board without an identity of its own answers as
-    // the line's first did, boards past the plans without faults. Only Identify requests count
-    // towards the quiet.
+    // A line of boards, each taken out by StartSwap (or a fault) and the next one put in after the
+    // quiet. Each board takes the next plan, the first one now; a board without an identity of its
+    // own answers as the line's first did, boards past the plans without faults. Only Identify
+    // requests count towards the quiet: the retries of a request to a board taken out under it do
+    // not.
     void RunLine(std::vector<SimBoard> boards);
     // Every board of the line so far, the one still in last.
     std::vector<SimBoardRecord> LineBoards() const;

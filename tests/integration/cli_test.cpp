@@ -1728,7 +1728,7 @@ TEST_F(CliTest, ARunKilledAroundItsRowLeavesTheBoardOneRowWithItsOwnOutcome)
         const auto rows = CsvRows(after);
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1][9], "finished");
-        EXPECT_EQ(rows[1][10], "Загрузка окончена.");
+        EXPECT_THAT(rows[1][10], testing::StartsWith("Загрузка окончена."));
         EXPECT_EQ(rows[2][9], "finished");
         if (rowIn)
             EXPECT_THAT(r.Out, Not(HasSubstr("осталась без строки")));

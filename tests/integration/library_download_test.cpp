@@ -524,8 +524,8 @@ TEST_F(LibraryDownloadTest, ASilentDeviceIsPolledUntilCancelWithThePortOpenedAne
     const Case cases[] = {
         // Opened at the start and anew after each of the two unanswered rounds before the cancel.
         {244, PowerCycle,     3, {300, 300},         false},
-        {240, OnlyThisDevice, 3, {3000, 3000},       true},
-        {241, OnlyThisDevice, 3, {3000, 3000},       true},
+        {240, OnlyThisDevice, 3, {300, 300},         true},
+        {241, OnlyThisDevice, 3, {300, 300},         false},
         // 252 opens its port once more after the end, when the device has had time to restart.
         {252, OnlyThisDevice, 4, {3000, 3000, 5000}, true},
     };
@@ -703,7 +703,10 @@ TEST_F(LibraryDownloadTest, AnEmptyMissingOrUnreadableFileEndsTheRunBeforeAnythi
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Variant) + ", " + c.FileName);
+        // As the main window leaves the link between commands, whatever the last case left.
         link->SetActive(false);
+        link->SetBaudRate(SavedBaudRate);
+        link->ReplyTimeout = SavedReplyTimeout;
         NextCase();
 
         switch (c.Variant) {

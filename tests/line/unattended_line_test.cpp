@@ -113,10 +113,10 @@ size_t JournalsIn(const fs::path& folder)
     return count;
 }
 
-// One station's adapter: bootsim behind a link that the station opens as its device. A pulled
-// adapter comes back as a fresh bootsim behind the same link, going on with the boards not yet
-// put in, once the station has said that it waits for it: the technician who plugs it back in
-// with the next board on it has heeded the station.
+// One station's adapter and its technician: bootsim behind a link that the station opens as its
+// device. The technician heeds the station: takes a board out when it says so, and plugs a pulled
+// adapter back in (a fresh bootsim behind the same link, going on with the boards not yet put in)
+// once it says that it waits for it.
 class Adapter {
 public:
     Adapter(fs::path link, fs::path stationOutput, std::vector<PlannedBoard> plan)
@@ -127,26 +127,28 @@ public:
 
     const fs::path& Link() const { return link_; }
 
-    // Pulls the link of a line gone and plugs it back in when told; drops the frames seen so far,
+    // Does what the station has asked for since the last look; drops the frames seen so far,
     // which nobody reads.
     void Tend()
     {
-        if (sim_) {
-            sim_->Log().TakeAll();
-            if (!sim_->Closed())
-                return;
+        std::error_code error;
+        const std::string said = fs::exists(stationOutput_, error) ? ReadFileBytes(stationOutput_) : "";
+        const size_t takeOuts = Count(said, TakeOutPrompt);
+        const size_t waits = Count(said, AdapterWait);
+        if (sim_ && sim_->Closed()) {
             Retire();
             fs::remove(link_);
         }
-        std::error_code error;
-        const std::string said = fs::exists(stationOutput_, error) ? ReadFileBytes(stationOutput_) : "";
-        size_t waits = 0;
-        for (size_t at = said.find(AdapterWait); at != std::string::npos; at = said.find(AdapterWait, at + 1))
-            ++waits;
-        if (waits == replugs_)
-            return;
-        PlugIn();
-        ++replugs_;
+        if (!sim_ && waits > replugs_) {
+            PlugIn();
+            ++replugs_;
+        }
+        // A board on an adapter that has gone went with it.
+        if (sim_ && takeOuts > takenOut_)
+            sim_->SwapBoard(0ms);
+        takenOut_ = takeOuts;
+        if (sim_)
+            sim_->Log().TakeAll();
     }
 
     // Every board that went through, in order, with the fault planned for it.
@@ -184,6 +186,15 @@ private:
         fs::rename(next, link_);
     }
 
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+
+    static constexpr const char* TakeOutPrompt = "Снимите плату и подключите следующую";
     static constexpr const char* AdapterWait = "недоступен: жду, когда адаптер вернётся";
 
     fs::path link_;
@@ -192,6 +203,7 @@ private:
     std::unique_ptr<BootSim> sim_;
     std::vector<SimBoardRecord> seen_;
     size_t replugs_ = 0;
+    size_t takenOut_ = 0;
 };
 
 TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheStationsKeepNoMore)
@@ -218,7 +230,7 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
         stations.push_back(std::make_unique<CliProcess>(
             ARMLOADER_CLI,
             std::vector<std::string>{"--device", adapters.back()->Link().string(), "--repeat", "--count",
-                                     std::to_string(BoardsPerStation), "--quiet", "--log", log.string(),
+                                     std::to_string(BoardsPerStation), "--log", log.string(),
                                      imagePath.string()},
             *folders.back(), budget));
     }
