@@ -143,7 +143,10 @@ std::optional<Bytes> BootMachine::WritePage(const SimVariant& variant, const Byt
 
 void BootMachine::StartSwap(TimePoint quietUntil, std::optional<SimIdentity> identity)
 {
-    if (line_ && boardIn_) {
+    // A board of a line is taken out once; the quiet after it is not started again.
+    if (line_ && !boardIn_)
+        return;
+    if (line_) {
         lineRecords_.push_back({identified_, flash_});
         boardIn_ = false;
     }

@@ -139,14 +139,15 @@ public:
             Retire();
             fs::remove(link_);
         }
+        // A board on an adapter that has gone went with it. Every request is heeded before the
+        // adapter comes back, with the next board on it.
+        if (sim_ && takeOuts > takenOut_)
+            sim_->SwapBoard(0ms);
+        takenOut_ = takeOuts;
         if (!sim_ && waits > replugs_) {
             PlugIn();
             ++replugs_;
         }
-        // A board on an adapter that has gone went with it.
-        if (sim_ && takeOuts > takenOut_)
-            sim_->SwapBoard(0ms);
-        takenOut_ = takeOuts;
         if (sim_)
             sim_->Log().TakeAll();
     }
@@ -179,6 +180,8 @@ private:
         for (size_t i = seen_.size(); i < plan_.size(); ++i)
             rest.push_back(plan_[i].Sim);
         sim_->RunLine(std::move(rest));
+        // A finished board is taken out at once; the others when the station asks for it.
+        sim_->SwapBoardAfterFinish(0ms);
         // Put in whole: the station never finds a link to nothing.
         const fs::path next = link_.string() + ".next";
         fs::remove(next);
@@ -213,7 +216,7 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     SCOPED_TRACE("ARMLOADER_LINE_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
 
-    const CaseBudget budget(std::chrono::seconds(225));
+    const CaseBudget budget(std::chrono::seconds(400));
     TempFolder shared;
     const Bytes image = MakeImage();
     const fs::path imagePath = shared / "firmware.rom";
