@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,8 @@ std::string JournalText(const BoardRecord& r)
         text["device_type"] = *r.DeviceType;
     if (r.DeviceVersion)
         text["device_version"] = *r.DeviceVersion;
+    if (r.WriteSeconds)
+        text["write_seconds"] = *r.WriteSeconds;
     return text.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -111,8 +114,34 @@ BoardRecord RecordOfJournal(const std::string& text)
     Take(from, "code", r.Code);
     Take(from, "device_type", r.DeviceType);
     Take(from, "device_version", r.DeviceVersion);
+    Take(from, "write_seconds", r.WriteSeconds);
     return r;
 }
+
+BoardRecord AsJournalKeepsIt(const BoardRecord& record)
+{
+    return RecordOfJournal(JournalText(record));
+}
+
+namespace {
+// Whether the log holds this row whole, at the start of a line. Read in pieces: a shift's log
+// may be large.
+bool LogHoldsRow(const std::string& logName, const std::string& row)
+{
+    std::ifstream in(SystemPath(logName), std::ios::binary);
+    const std::string needle = "\n" + row;
+    std::string window;
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        window.append(piece, static_cast<size_t>(in.gcount()));
+        if (window.find(needle) != std::string::npos)
+            return true;
+        if (window.size() >= needle.size())
+            window.erase(0, window.size() - needle.size() + 1);
+    }
+    return false;
+}
+}  // namespace
 
 bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events, const LockWait& wait)
 {
@@ -120,6 +149,11 @@ bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& 
     if (!journal)
         return true;
     const BoardRecord record = RecordOfJournal(journal->Text());
+    // The run died after its row was in: the row is the board's record, there is nothing to add.
+    if (LogHoldsRow(log.FileName(), CsvRow(record))) {
+        journal->Remove();
+        return true;
+    }
     RunResult told;
     told.Outcome = record.Outcome;
     told.Code = record.Code;

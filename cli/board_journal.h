@@ -17,11 +17,16 @@ std::string JournalName(const std::string& logName, const std::string& devicePat
 std::string JournalText(const BoardRecord& record);
 BoardRecord RecordOfJournal(const std::string& text);
 
+// The record as it reads back from a journal: a row is written in this form, so that the row a
+// journal holds can be found in the log as it was written.
+BoardRecord AsJournalKeepsIt(const BoardRecord& record);
+
 extern const char* const InterruptedOutcome;
 extern const char* const InterruptedMessage;
 
 // At the start, before anything else: the board that an earlier run on this port left without
 // its row (killed, or its row refused) gets it now, is told once in the text and as a result for
-// scripts, and its journal goes. A journal whose station still runs is left alone. False when the
+// scripts, and its journal goes. A journal whose row the log already holds (the run died between
+// the row and the journal's removal) just goes. A journal whose station still runs is left alone. False when the
 // row could not be written (the message shown). A lock held elsewhere is waited for as wait says.
 bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& events, const LockWait& wait);

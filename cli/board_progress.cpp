@@ -62,6 +62,8 @@ void BoardProgress::PlanPages(const PagePlan& plan)
 void BoardProgress::PagesDone(uint32_t done)
 {
     terminal_->PagesDone(done);
+    if (board_.PageDone)
+        board_.PageDone();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pagesStart_).count();
     events_.Page(done - 1, plan_.Pages, seconds > 0 ? done * double(plan_.PageSize) / seconds : 0);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,8 @@ struct BoardContext {
     bool IdentityTold = false;
     // When the bootloader answered: the board's write time counts from here.
     std::optional<std::chrono::steady_clock::time_point> AnsweredAt;
+    // Told after each page confirmed.
+    std::function<void()> PageDone;
 };
 
 // The tool's progress window around the terminal's: tells the events of a board as they happen

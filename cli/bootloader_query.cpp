@@ -13,7 +13,7 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
                             const AskBootloader& ask)
 {
     QueryAnswer answer;
-    board = {options.Variant, imageSize, &answer.Report, false, std::nullopt};
+    board = {options.Variant, imageSize, &answer.Report, false, std::nullopt, nullptr};
     DownloadRequest request = RequestOf(options);
     request.Options.Report = &answer.Report;
     if (options.WaitSeconds)

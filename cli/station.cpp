@@ -113,8 +113,10 @@ BoardResult Station::Load()
     if (options_.WaitSeconds)
         request.Options.WaitLimitMs = *options_.WaitSeconds * 1000;
     request.Options.BeforeWriting = [this, &result] { return ReadyToRecord(result.Report); };
-    board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt};
+    board_ = {options_.Variant, image_->Size(), &result.Report, false, std::nullopt,
+              [this, &result] { NotePages(result.Report); }};
     const auto start = std::chrono::steady_clock::now();
+    loadStart_ = start;
     ClearErrorCode();
     result.Outcome = RunDownload(link_, request);
     // A bootloader heard only late has been told as such.
@@ -135,6 +137,7 @@ BoardResult Station::Load()
     }
     result.Code = OutcomeCode(result.Outcome, LastErrorCode());
     board_.Report = nullptr;
+    board_.PageDone = nullptr;
     return result;
 }
 
@@ -148,15 +151,32 @@ bool Station::ReadyToRecord(const DownloadReport& report)
     record.Outcome = InterruptedOutcome;
     record.Code = InterruptedOutcome;
     record.Message = InterruptedMessage;
+    record.Seconds = SecondsSinceStart();
     try {
         log_->Prove();
         journal_ = LockedNote::Write(JournalName(log_->FileName(), record.DevicePath), JournalText(record));
+        interrupted_ = record;
         return true;
     } catch (const AppendFileError& e) {
         ShowError(std::string(e.what()) + " Плата не тронута: без строки о ней в журнале она не загружается.",
                   "log-unwritable");
     }
     return false;
+}
+
+double Station::SecondsSinceStart() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart_).count();
+}
+
+void Station::NotePages(const DownloadReport& report)
+{
+    if (!journal_)
+        return;
+    // Not waited for on the disk: a page's time is the line's, and a killed run's count outlives it.
+    interrupted_.PagesWritten = report.PagesWritten;
+    interrupted_.Seconds = SecondsSinceStart();
+    journal_->Update(JournalText(interrupted_));
 }
 
 BoardRecord Station::RecordOf(const BoardResult& result) const
@@ -186,7 +206,11 @@ std::optional<bool> Station::Record(const BoardResult& result)
     // Nothing was written to the board: there is nothing to record.
     if (result.Outcome == DownloadOutcome::Withheld)
         return false;
-    const BoardRecord record = RecordOf(result);
+    const BoardRecord record = AsJournalKeepsIt(RecordOf(result));
+    // The row goes into the journal before the log: a run that dies after writing it leaves a
+    // journal whose row the next start finds in the log, one that dies before, the row to write.
+    if (journal_)
+        journal_->Rewrite(JournalText(record));
     GuardPageWrites(true);
     bool written = false;
     try {
@@ -200,8 +224,6 @@ std::optional<bool> Station::Record(const BoardResult& result)
     // A row refused waits in the journal: the next start with this log writes it.
     if (journal_ && written)
         journal_->Remove();
-    else if (journal_)
-        journal_->Rewrite(JournalText(record));
     journal_.reset();
     return written;
 }

@@ -6,6 +6,7 @@
 #include "link/download_outcome.h"
 #include "link/firmware_image.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,6 +57,9 @@ private:
     // records it should the program die. False, after the message, leaves the board untouched.
     bool ReadyToRecord(const DownloadReport& report);
     BoardRecord RecordOf(const BoardResult& result) const;
+    double SecondsSinceStart() const;  // of the board being loaded
+    // After each page: the journal's count of pages written, should the program die.
+    void NotePages(const DownloadReport& report);
     // The board's row: nothing without a log, else whether it was written (the message shown
     // when not). A row refused is left in the journal, for the next start to write.
     std::optional<bool> Record(const BoardResult& result);
@@ -76,6 +80,8 @@ private:
     std::optional<FileStamp> imageStamp_;
     AppendFile* log_;
     std::unique_ptr<LockedNote> journal_;
+    BoardRecord interrupted_;  // the journal's record while the board is written
+    std::chrono::steady_clock::time_point loadStart_;
     BoardContext& board_;
     RunEvents& events_;
     bool colour_ = false;

@@ -22,6 +22,11 @@ public:
     const std::string& Text() const { return text_; }
     // Replaces the content, on the disk before it returns; false when that failed.
     bool Rewrite(const std::string& text);
+    // Writes text over the content without waiting for the disk, padded with blanks to the length
+    // of the content it replaces, so that no byte of the old one is left behind it whatever moment
+    // the writer dies at (its readers pass over trailing blanks). Outlives a killed writer; a power
+    // cut may leave an earlier content. False when it could not be written.
+    bool Update(const std::string& text);
     // Removes the note for good: gone from its folder on the disk before it returns.
     void Remove();
 

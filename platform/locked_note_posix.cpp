@@ -22,7 +22,7 @@ void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd))
     throw AppendFileError(WithFileName("Не могу писать в файл %s: " + std::string(std::strerror(error)) + ".", fileName));
 }
 
-bool WriteAll(int fd, const std::string& text)
+bool PutAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
@@ -33,8 +33,10 @@ bool WriteAll(int fd, const std::string& text)
             return false;
         done += static_cast<size_t>(n);
     }
-    return fsync(fd) == 0;
+    return true;
 }
+
+bool WriteAll(int fd, const std::string& text) { return PutAll(fd, text) && fsync(fd) == 0; }
 
 void SyncFolderOf(const std::string& fileName)
 {
@@ -103,6 +105,17 @@ bool LockedNote::Rewrite(const std::string& text)
     if (ftruncate(fd, 0) != 0 || !WriteAll(fd, text))
         return false;
     text_ = text;
+    return true;
+}
+
+bool LockedNote::Update(const std::string& text)
+{
+    std::string padded = text;
+    if (padded.size() < text_.size())
+        padded.append(text_.size() - padded.size(), ' ');
+    if (!PutAll(Fd(handle_), padded))
+        return false;
+    text_ = std::move(padded);
     return true;
 }
 

@@ -14,13 +14,20 @@ namespace {
 
 std::wstring Wide(const std::string& fileName) { return SystemPath(fileName).wstring(); }
 
-bool WriteAll(HANDLE file, const std::string& text)
+bool PutAll(HANDLE file, const std::string& text)
 {
     LARGE_INTEGER start{};
     DWORD written = 0;
-    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size() && FlushFileBuffers(file);
+           written == text.size();
+}
+
+bool WriteAll(HANDLE file, const std::string& text)
+{
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) && PutAll(file, text) &&
+           FlushFileBuffers(file);
 }
 }  // namespace
 
@@ -69,6 +76,17 @@ bool LockedNote::Rewrite(const std::string& text)
     if (!WriteAll(static_cast<HANDLE>(handle_), text))
         return false;
     text_ = text;
+    return true;
+}
+
+bool LockedNote::Update(const std::string& text)
+{
+    std::string padded = text;
+    if (padded.size() < text_.size())
+        padded.append(text_.size() - padded.size(), ' ');
+    if (!PutAll(static_cast<HANDLE>(handle_), padded))
+        return false;
+    text_ = std::move(padded);
     return true;
 }
 

@@ -11,28 +11,29 @@ std::optional<SimReply> BootMachine::Receive(const SimFrame& frame, TimePoint no
     faults_.SpoilReply(*reply);
     SimReply out{std::move(*reply), faults_.StallAfter, faults_.StallMs, faults_.ReplyDelayMs};
     faults_.StallMs = 0;
+    if (std::exchange(armFaults_, false))
+        faults_ = pendingFaults_;
     return out;
 }
 
 std::optional<Bytes> BootMachine::Answer(const SimFrame& frame, TimePoint now)
 {
     if (quietUntil_) {
-        // However late the host comes to look, it finds the board gone before the next one is in.
-        if (now < *quietUntil_ || unansweredInQuiet_ < QuietRequests) {
-            ++unansweredInQuiet_;
+        if (faults_.HangUpWhenOut) {
+            hangUp_ = true;
             return std::nullopt;
         }
-        // The next board is in.
-        quietUntil_.reset();
-        ++boards_;
-        flash_ = SimFlash{};
-        pageBuffers_.clear();
-        pageIndex_ = -1;
-        lastPageAddress_.reset();
-        if (nextIdentity_)
-            for (auto& [address, identity] : options_.Answers)
-                identity = *nextIdentity_;
+        // However late the host comes to look, it finds the board gone before the next one is in.
+        // Only its polls count: the retries of a request to a board taken out under it do not.
+        if (now < *quietUntil_ || unansweredInQuiet_ < QuietRequests) {
+            if (frame.Command == cmdIdentify || !line_)
+                ++unansweredInQuiet_;
+            return std::nullopt;
+        }
+        BoardIn();
     }
+    if (line_ && !LineRequest(frame, now))
+        return std::nullopt;
     if (faults_.Silent)
         return std::nullopt;
     if (frame.IsQuery())
@@ -57,6 +58,8 @@ std::optional<Bytes> BootMachine::Answer(const SimFrame& frame, TimePoint now)
         // A new round: pages count from 0 again.
         pageIndex_ = -1;
         lastPageAddress_.reset();
+        if (line_ && !identified_)
+            identified_ = armFaults_ = true;
         return BuildReply(address, 0, IdentifyPayload(address, identity->second));
     case cmdErase:
         if (!variant->Erases)
@@ -64,6 +67,7 @@ std::optional<Bytes> BootMachine::Answer(const SimFrame& frame, TimePoint now)
         flash_.Erase();
         return BuildReply(address, 0, {});
     case cmdFinish:
+        hangUp_ = faults_.HangUpAtFinish;
         if (swapAfterFinish_) {
             std::optional<SimIdentity> identity;
             if (!swapIdentities_.empty()) {
@@ -139,6 +143,13 @@ std::optional<Bytes> BootMachine::WritePage(const SimVariant& variant, const Byt
 
 void BootMachine::StartSwap(TimePoint quietUntil, std::optional<SimIdentity> identity)
 {
+    // A board of a line is taken out once; the quiet after it is not started again.
+    if (line_ && !boardIn_)
+        return;
+    if (line_) {
+        lineRecords_.push_back({identified_, flash_});
+        boardIn_ = false;
+    }
     quietUntil_ = quietUntil;
     unansweredInQuiet_ = 0;
     nextIdentity_ = std::move(identity);
@@ -148,4 +159,72 @@ void BootMachine::SwapAfterFinish(std::chrono::milliseconds quiet, std::vector<S
 {
     swapAfterFinish_ = quiet;
     swapIdentities_ = std::move(identities);
+}
+
+void BootMachine::BoardIn()
+{
+    quietUntil_.reset();
+    ++boards_;
+    flash_ = SimFlash{};
+    pageBuffers_.clear();
+    pageIndex_ = -1;
+    lastPageAddress_.reset();
+    if (nextIdentity_)
+        for (auto& [address, identity] : options_.Answers)
+            identity = *nextIdentity_;
+    if (line_)
+        TakePlan();
+}
+
+void BootMachine::TakePlan()
+{
+    SimBoard plan;
+    if (!plans_.empty()) {
+        plan = std::move(plans_.front());
+        plans_.pop_front();
+    }
+    for (auto& [address, identity] : options_.Answers)
+        identity = plan.Identity.value_or(lineIdentities_[address]);
+    faults_ = SimFaults{};
+    pendingFaults_ = std::move(plan.Faults);
+    armFaults_ = identified_ = false;
+    requests_ = 0;
+    boardIn_ = true;
+}
+
+void BootMachine::TakeOut(TimePoint now) { StartSwap(now, std::nullopt); }
+
+bool BootMachine::LineRequest(const SimFrame& frame, TimePoint now)
+{
+    if (frame.IsQuery())
+        return true;
+    if (frame.Command == cmdIdentify)
+        return true;
+    ++requests_;
+    if (requests_ == faults_.HangUpAtRequest) {
+        hangUp_ = true;
+        return false;
+    }
+    if (requests_ == faults_.RemoveAtRequest) {
+        TakeOut(now);
+        return false;
+    }
+    return true;
+}
+
+void BootMachine::RunLine(std::vector<SimBoard> boards)
+{
+    line_ = true;
+    for (const auto& [address, identity] : options_.Answers)
+        lineIdentities_[address] = identity;
+    plans_.assign(std::make_move_iterator(boards.begin()), std::make_move_iterator(boards.end()));
+    TakePlan();
+}
+
+std::vector<SimBoardRecord> BootMachine::LineBoards() const
+{
+    std::vector<SimBoardRecord> boards = lineRecords_;
+    if (boardIn_)
+        boards.push_back({identified_, flash_});
+    return boards;
 }

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct BootSimOptions {
@@ -16,6 +18,20 @@ struct BootSimOptions {
     // The bootloader addresses the device answers, each with what its Identify tells.
     std::map<uint8_t, SimIdentity> Answers{{240, {}}, {241, {}}, {244, {}}, {252, {}}};
     uint8_t QueryAddress = 244;  // the address given to the device query
+};
+
+// One board of a line: what it answers to Identify (else the identity in force) and the faults it
+// shows once it has answered its first Identify.
+struct SimBoard {
+    std::optional<SimIdentity> Identity;
+    SimFaults Faults;
+};
+
+// A board of a line as it left the line (or is still in): whether it answered an Identify, and
+// its flash.
+struct SimBoardRecord {
+    bool Answered = false;
+    SimFlash Flash;
 };
 
 // A reply on its way out, with how the line is to hold it back.
@@ -41,6 +57,8 @@ public:
     BootSimOptions& Options() { return options_; }
     const BootSimOptions& Options() const { return options_; }
     SimFaults& Faults() { return faults_; }
+    // Set by a request that pulls the adapter; the line is to close without answering it.
+    bool TakeHangUp() { return std::exchange(hangUp_, false); }
     const SimFlash& Flash() const { return flash_; }
 
     // A production line: the line stays silent until the quiet has passed and left at least
@@ -51,6 +69,15 @@ public:
     void SwapAfterFinish(std::chrono::milliseconds quiet, std::vector<SimIdentity> identities);
     int Boards() const { return boards_; }
 
+    // A line of boards, each taken out by StartSwap (or a fault) and the next one put in after the
+    // quiet. Each board takes the next plan, the first one now; a board without an identity of its
+    // own answers as the line's first did, boards past the plans without faults. Only Identify
+    // requests count towards the quiet: the retries of a request to a board taken out under it do
+    // not.
+    void RunLine(std::vector<SimBoard> boards);
+    // Every board of the line so far, the one still in last.
+    std::vector<SimBoardRecord> LineBoards() const;
+
 private:
     struct PageBuffer {
         Bytes Data;
@@ -58,6 +85,11 @@ private:
     };
 
     std::optional<Bytes> Answer(const SimFrame& frame, TimePoint now);
+    // The line's faults of a request to the board in: false when it is not to be answered.
+    bool LineRequest(const SimFrame& frame, TimePoint now);
+    void BoardIn();
+    void TakePlan();
+    void TakeOut(TimePoint now);
     // The variant's page buffer; starting a page clears one that has already been written.
     PageBuffer& PageFor(const SimVariant& variant, bool startsPage);
     bool LoadPiece(const SimVariant& variant, const Bytes& payload);
@@ -77,4 +109,15 @@ private:
     std::optional<std::chrono::milliseconds> swapAfterFinish_;
     std::vector<SimIdentity> swapIdentities_;
     int boards_ = 1;
+    bool hangUp_ = false;
+    // RunLine.
+    bool line_ = false;
+    std::deque<SimBoard> plans_;
+    std::map<uint8_t, SimIdentity> lineIdentities_;  // a board's without one of its own
+    SimFaults pendingFaults_;  // the board's own, armed by its first answer to Identify
+    bool armFaults_ = false;
+    bool identified_ = false;
+    int requests_ = 0;  // other than Identify, since the board is in
+    bool boardIn_ = true;
+    std::vector<SimBoardRecord> lineRecords_;
 };

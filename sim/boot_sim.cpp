@@ -119,7 +119,7 @@ std::optional<SimReply> BootSim::Decide(const Bytes& raw, bool& hangUp)
     {
         std::lock_guard lock(mutex_);
         out = machine_.Receive(frame, std::chrono::steady_clock::now());
-        if (frame.Command == cmdFinish && !frame.IsQuery() && machine_.Faults().HangUpAtFinish) {
+        if (machine_.TakeHangUp()) {
             hangUp = true;
             out.reset();
         }
@@ -261,4 +261,22 @@ int BootSim::Boards() const
 {
     std::lock_guard lock(mutex_);
     return machine_.Boards();
+}
+
+void BootSim::RunLine(std::vector<SimBoard> boards)
+{
+    std::lock_guard lock(mutex_);
+    machine_.RunLine(std::move(boards));
+}
+
+std::vector<SimBoardRecord> BootSim::LineBoards() const
+{
+    std::lock_guard lock(mutex_);
+    return machine_.LineBoards();
+}
+
+bool BootSim::Closed() const
+{
+    std::lock_guard lock(mutex_);
+    return closed_;
 }

@@ -91,6 +91,10 @@ public:
     // (the last one, or the identity in force, once the list is used up).
     void SwapBoardAfterFinish(std::chrono::milliseconds quiet, std::vector<SimIdentity> identities = {});
     int Boards() const;  // boards put in so far, the first one counted
+    // A line of boards, each with its own faults (BootMachine::RunLine), and what became of them.
+    void RunLine(std::vector<SimBoard> boards);
+    std::vector<SimBoardRecord> LineBoards() const;
+    bool Closed() const;  // the line has gone (CloseMaster, or a fault that pulls the adapter)
 
 private:
     template <class Change>

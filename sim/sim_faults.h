@@ -24,6 +24,13 @@ struct SimFaults {
     // The line goes away once Finish is in, before any reply: a board with its own USB adapter
     // re-enumerates when it starts its program.
     bool HangUpAtFinish = false;
+    // A line of boards (BootSim::RunLine), counted in the requests other than Identify that reach
+    // the board, 0 for never: the adapter is pulled as this request comes in, or the board is
+    // taken out, mid-page as like as not. The request gets no answer.
+    int HangUpAtRequest = 0;
+    int RemoveAtRequest = 0;
+    // The adapter is pulled once the board is out, before the next one is in.
+    bool HangUpWhenOut = false;
     // (page index from 0, attempt from 1) -> (flags, result) of a WritePage reply.
     std::map<std::pair<int, int>, std::pair<uint8_t, uint8_t>> WriteStatus;
 

@@ -4,6 +4,8 @@
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
 #include "tests/support/case_budget.h"
+#include "tests/support/cli_process.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/elf_bytes.h"
 #include "tests/support/missing_part.h"
 #include "tests/support/open_watch.h"
@@ -51,103 +53,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr uint32_t BaseAddress = 0x08000000;
-
-struct CliResult {
-    int ExitCode = -1;  // -1 when the program did not exit by itself
-    std::string Out;
-    std::string Err;
-};
-
-// armloader-cli (or a link to it) as a child process, its output caught in files of the folder.
-class CliProcess {
-public:
-    // outFd, errFd: a descriptor for the child's standard output or error in place of its file.
-    // The waits end with what the case has left of its time-out.
-    CliProcess(const fs::path& program, const std::vector<std::string>& args, const TempFolder& folder,
-               const CaseBudget& budget, int outFd = -1, int errFd = -1)
-        : out_(folder / "out.txt"), err_(folder / "err.txt"), budget_(budget)
-    {
-        // Everything the child needs is made before fork: bootsim's thread runs in this process.
-        std::vector<std::string> all = {program.string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = out_.string();
-        const std::string err = err_.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int in = open("/dev/null", O_RDONLY);
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(outFd >= 0 ? outFd : o, 1) < 0 ||
-                dup2(errFd >= 0 ? errFd : e, 2) < 0)
-                _exit(127);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        if (pid_ < 0)
-            ADD_FAILURE() << "cannot start " << program;
-    }
-
-    // A test that stops early leaves no program running behind it.
-    ~CliProcess()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    CliProcess(const CliProcess&) = delete;
-    CliProcess& operator=(const CliProcess&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    void Interrupt() const { kill(pid_, SIGINT); }
-    void Signal(int signal) const { kill(pid_, signal); }
-
-    // Waits until the program has printed the text on its standard output.
-    bool WaitForOutput(const std::string& text) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
-        // The file appears once the child has started.
-        while (!fs::exists(out_) || ReadFileBytes(out_).find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-    CliResult Wait()
-    {
-        if (pid_ < 0)
-            return {};
-        auto exited = std::async(std::launch::async, [pid = pid_] {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            return status;
-        });
-        if (exited.wait_for(budget_.Left()) != std::future_status::ready) {
-            ADD_FAILURE() << "armloader-cli still runs after the limit";
-            kill(pid_, SIGKILL);
-        }
-        const int status = exited.get();
-        pid_ = -1;
-        CliResult result;
-        if (WIFEXITED(status))
-            result.ExitCode = WEXITSTATUS(status);
-        result.Out = ReadFileBytes(out_);
-        result.Err = ReadFileBytes(err_);
-        return result;
-    }
-
-private:
-    fs::path out_;
-    fs::path err_;
-    const CaseBudget& budget_;
-    pid_t pid_ = -1;
-};
 
 Bytes MakeImage(size_t bodySize, uint8_t type = 1)
 {
@@ -673,25 +578,6 @@ TEST_F(CliTest, CtrlCWhileWaitingEndsThroughTheCleanUpWith130)
     // 130 as an exit code, not a death by the signal: the program ended its run itself.
     EXPECT_EQ(r.ExitCode, 130);
     EXPECT_THAT(r.Err, Not(HasSubstr("Error")));
-}
-
-// The rows of a CSV log, each split at its commas (no field of these runs is quoted).
-std::vector<std::vector<std::string>> CsvRows(const std::string& text)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line.ends_with('\r')) << line;
-        line.pop_back();
-        std::vector<std::string> fields;
-        std::istringstream split(line);
-        for (std::string field; std::getline(split, field, ',');)
-            fields.push_back(field);
-        if (line.ends_with(','))
-            fields.emplace_back();
-        rows.push_back(fields);
-    }
-    return rows;
 }
 
 constexpr auto BoardSwap = 1000ms;  // longer than an unanswered Identify with its retries
@@ -1741,7 +1627,8 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         {
             CliProcess killed(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder,
                               budget);
-            ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+            // The third page sent: the first two are confirmed and counted.
+            ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 3, budget.Left()));
             killed.Signal(SIGKILL);
             EXPECT_EQ(killed.Wait().ExitCode, -1);
         }
@@ -1767,6 +1654,11 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         EXPECT_EQ(rows[1][2], sim.SlavePath());
         EXPECT_EQ(rows[1][6], path);
         EXPECT_EQ(rows[1][7], sha);
+        // As far as it got: the pages confirmed before the kill, and its time until then.
+        const int pages = std::stoi(rows[1][8]);
+        EXPECT_GE(pages, 2);
+        EXPECT_LT(pages, 64);
+        EXPECT_GT(std::stod(rows[1][11]), 0.0);
         EXPECT_EQ(rows[1][9], "interrupted");
         EXPECT_THAT(rows[1][10], HasSubstr("устройство может остаться записанным не полностью"));
         EXPECT_EQ(rows[2][9], "finished");
@@ -1784,6 +1676,65 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
             EXPECT_EQ(lines[0]["image_sha256"], sha);
             EXPECT_EQ(lines.back()["outcome"], "finished");
         }
+    }
+}
+
+// The board's row goes into its journal before the log. A run killed after the row is in and
+// before its journal goes leaves the board its one row; a run killed before the row leaves the
+// board's own outcome for the next start to write, not "interrupted".
+TEST_F(CliTest, ARunKilledAroundItsRowLeavesTheBoardOneRowWithItsOwnOutcome)
+{
+    const std::string path = WriteImage(MakeImage(2048));
+    for (const bool rowIn : {true, false}) {
+        SCOPED_TRACE(rowIn ? "killed after the row" : "killed before the row");
+        sim.SwapBoard(0ms);
+        const fs::path log = folder / (rowIn ? "after.csv" : "before.csv");
+        WriteFileBytes(log, "");
+        const int holder = open(log.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        fs::remove(folder / "out.txt");  // the last case's output must not answer this case's wait
+        {
+            CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), path}, folder, budget);
+            const bool held = cli.WaitForOutput("Жду, когда освободится журнал " + log.string());
+            // Held up at the lock, the board is done and its journal holds its row as it will read.
+            const auto journals = Journals(folder.Path());
+            if (!held || journals.size() != 1u)
+                close(holder);
+            ASSERT_TRUE(held);
+            ASSERT_EQ(journals.size(), 1u);
+            const std::string journal = ReadFileBytes(journals[0]);
+            EXPECT_THAT(journal, HasSubstr("\"outcome\":\"finished\""));
+            if (rowIn) {
+                close(holder);
+                EXPECT_EQ(cli.Wait().ExitCode, 0);
+                ASSERT_TRUE(Journals(folder.Path()).empty());
+                // As a kill between the row and the journal's removal leaves it.
+                WriteFileBytes(journals[0], journal);
+            } else {
+                cli.Signal(SIGKILL);
+                cli.Wait();
+                close(holder);
+            }
+        }
+        const std::string before = ReadFileBytes(log);
+        sim.SwapBoard(0ms);
+
+        const CliResult r = Run({"--device", sim.SlavePath(), "--log", log.string(), path});
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_TRUE(Journals(folder.Path()).empty());
+        const std::string after = ReadFileBytes(log);
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        const auto rows = CsvRows(after);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1][9], "finished");
+        EXPECT_THAT(rows[1][10], testing::StartsWith("Загрузка окончена."));
+        EXPECT_EQ(rows[2][9], "finished");
+        if (rowIn)
+            EXPECT_THAT(r.Out, Not(HasSubstr("осталась без строки")));
+        else
+            EXPECT_THAT(r.Out, HasSubstr("осталась без строки в журнале " + log.string() +
+                                         "; строка записана теперь, исход: finished."));
     }
 }
 

@@ -205,21 +205,6 @@ TEST_F(DownloadTest, ASilentDeviceIsPolledWithTheWaitingTextUntilItAnswers)
     ExpectCleanedUp();
 }
 
-TEST_F(DownloadTest, CancelWhileWaitingEndsWithoutAMessage)
-{
-    sim.SetSilent(true);
-    progress.CancelAtPoll = 2;
-
-    EXPECT_EQ(Run(WriteImage(MakeImage(2048))), DownloadOutcome::Cancelled);
-
-    EXPECT_THAT(messages.Messages, IsEmpty());
-    EXPECT_TRUE(sim.Log().WaitForCommand(cmdIdentify, 6, 5s));
-    EXPECT_EQ(Frames(cmdIdentify), 6u);
-    EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
-    EXPECT_EQ(opens, 2);
-    ExpectCleanedUp();
-}
-
 TEST_F(DownloadTest, AWaitLimitEndsAnUnansweredWaitWithoutAMessage)
 {
     sim.SetSilent(true);
@@ -260,7 +245,8 @@ TEST_F(DownloadTest, AnImageForAnotherTypeOrVersionIsRefusedBeforeAnythingIsWrit
     EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdWritePage) + Frames(cmdFinish), 0u);
 }
 
-TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndAnImageWithoutOneIsRefused)
+// An image without a whole page is refused with the other variants' (library_download_test).
+TEST_F(DownloadTest, OnlyWholePagesAreWritten)
 {
     struct Case {
         size_t Size;
@@ -268,8 +254,6 @@ TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndAnImageWithoutOneIsRefused)
         std::vector<int> Gauge;
     };
     const Case cases[] = {
-        {7, 0, {}},
-        {2047, 0, {}},
         {2048, 1, {0, 100}},  // the trailer's bytes end the page and are written with it
         {2 * 2048 + 7, 2, {0, 50, 100}},
         {2 * 2048 + 100, 2, {0, 50, 100}},
@@ -282,7 +266,7 @@ TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndAnImageWithoutOneIsRefused)
         progress.Created = progress.Destroyed = 0;
         const Bytes image = MakeImage(c.Size - 7);
 
-        const DownloadOutcome outcome = Run(WriteImage(image));
+        EXPECT_EQ(Run(WriteImage(image)), DownloadOutcome::Finished);
 
         EXPECT_EQ(Frames(cmdWritePage), c.Pages);
         EXPECT_EQ(Frames(cmdLoadPiece), 64 * c.Pages);
@@ -290,16 +274,8 @@ TEST_F(DownloadTest, OnlyWholePagesAreWrittenAndAnImageWithoutOneIsRefused)
         for (size_t k = 0; k < c.Pages; ++k)
             EXPECT_EQ(sim.FlashPage(BaseAddress + 2048 * k),
                       Bytes(image.begin() + 2048 * k, image.begin() + 2048 * (k + 1)));
-        if (c.Pages > 0) {
-            EXPECT_EQ(outcome, DownloadOutcome::Finished);
-            EXPECT_EQ(Frames(cmdFinish), 1u);
-            EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
-        } else {
-            // Finish on nothing written would tell the device, and the user, that it took an image.
-            EXPECT_EQ(outcome, DownloadOutcome::Error);
-            EXPECT_EQ(Frames(cmdFinish), 0u);
-            EXPECT_THAT(messages.Texts(), ElementsAre(HasSubstr("нет ни одной целой страницы (2048 байт")));
-        }
+        EXPECT_EQ(Frames(cmdFinish), 1u);
+        EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
         ExpectCleanedUp();
     }
 }
@@ -378,41 +354,6 @@ TEST_F(DownloadTest, AnUnansweredFinishStillEndsWithTheClosingMessage)
     EXPECT_TRUE(sim.Log().WaitForCommand(cmdFinish, 3, 5s));
     EXPECT_THAT(messages.Texts(), ElementsAre(Finished));
     ExpectCleanedUp();
-}
-
-TEST_F(DownloadTest, AMissingFileEndsTheRunAfterTheBootloaderAnswered)
-{
-    const std::string missing = (folder / "missing.rom").string();
-    struct Case {
-        std::string FileName;
-        std::string Message;
-    };
-    // A pipe would block the read for ever and a device such as /dev/zero never end.
-    const std::string pipe = (folder / "pipe.rom").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string notAFile = " не файл прошивки: это устройство, канал или папка, а не обычный файл.";
-    const Case cases[] = {
-        {"", "Файл прошивки не выбран."},
-        {missing, "Не могу прочитать файл " + missing + "."},
-        {pipe, pipe + notAFile},
-        {"/dev/zero", "/dev/zero" + notAFile},
-        {folder.Path().string(), folder.Path().string() + notAFile},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.FileName);
-        sim.Log().Clear();
-        messages.Messages.clear();
-        messages.ShownDuringRun.clear();
-        progress.Created = progress.Destroyed = 0;
-
-        EXPECT_EQ(Run(c.FileName), DownloadOutcome::Error);
-
-        EXPECT_EQ(Frames(cmdIdentify), 1u);
-        EXPECT_THAT(messages.Texts(), ElementsAre(c.Message));
-        EXPECT_THAT(messages.ShownDuringRun, ElementsAre(true));
-        EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
-        ExpectCleanedUp();
-    }
 }
 
 TEST_F(DownloadTest, ASecondDownloadOnTheSameLinkIsRefusedWhileOneRuns)

@@ -17,6 +17,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -56,6 +58,8 @@ const std::string CheckingFirmware = "Определение версии про
 const std::string Writing = "Загрузка программы...";
 const std::string WrongMcu = "В устройстве неверный микроконтроллер.";
 const std::string TooLong = "Что-то длинновата программка-то.";
+const std::string PowerCycle = "Переподключите питание МК";
+constexpr uint32_t FirmwareBase = 0x08000000;  // the 244 image's first page
 
 // Bytes that differ from page to page, whatever the page size.
 Bytes MakeBody(size_t size)
@@ -177,6 +181,16 @@ protected:
     }
     DownloadOutcome KeepHead(const std::string& file) { return DownloadKeepHead(*link, file); }
     DownloadOutcome Checked(const std::string& file) { return DownloadChecked(*link, file); }
+    // The variant's own procedure, as the window starts it.
+    DownloadOutcome Download(uint8_t variant, const std::string& file)
+    {
+        switch (variant) {
+        case 244: return DownloadFirmware(*link, file, {});
+        case 240: return Typed(file);
+        case 241: return KeepHead(file);
+        default: return Checked(file);
+        }
+    }
 
     size_t Frames(uint8_t command) const { return sim->Log().Count(command); }
 
@@ -460,30 +474,29 @@ TEST_F(LibraryDownloadTest, TheTypedDownloadRefusesADeviceOrAnImageThatDoesNotFi
 TEST_F(LibraryDownloadTest, AnImageWithoutAWholePageIsRefusedBeforeAnythingIsErasedOrWritten)
 {
     struct Case {
+        uint8_t Variant;
         const char* What;
-        std::function<DownloadOutcome(const std::string&)> Run;
         Bytes Image;
         size_t PageSize;
         bool Contacted;  // read after the device has answered, when its page size is known
     };
-    const auto typed = [this](const std::string& f) { return Typed(f); };
-    const auto keepHead = [this](const std::string& f) { return KeepHead(f); };
-    const auto checked = [this](const std::string& f) { return Checked(f); };
     // clang-format off
     const Case cases[] = {
-        {"typed, empty",                   typed,    {},                              64,   false},
-        {"typed, less than its page",      typed,    MakeBody(200),                   256,  true},
-        {"keep head, trailer only",        keepHead, WithTrailer({}, 0),              1536, false},
-        {"keep head, one byte short",      keepHead, MakeBody(1535),                  1536, false},
-        {"checked, one byte short",        checked,  WithTrailer(MakeBody(4088), 0),  4096, true},
+        {244, "trailer only",          WithTrailer({}, FirmwareBase),             2048, true},
+        {244, "one byte short",        WithTrailer(MakeBody(2040), FirmwareBase), 2048, true},
+        {240, "empty",                 {},                                        64,   false},
+        {240, "less than its page",    MakeBody(200),                             256,  true},
+        {241, "trailer only",          WithTrailer({}, 0),                        1536, false},
+        {241, "one byte short",        MakeBody(1535),                            1536, false},
+        {252, "one byte short",        WithTrailer(MakeBody(4088), 0),            4096, true},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
+        SCOPED_TRACE(std::to_string(c.Variant) + ", " + c.What);
         NextCase();
         sim->SetIdentity(240, {.TypeCode = 663});  // 256-byte pages
 
-        EXPECT_EQ(c.Run(WriteFile(c.Image)), DownloadOutcome::Error);
+        EXPECT_EQ(Download(c.Variant, WriteFile(c.Image)), DownloadOutcome::Error);
 
         ASSERT_EQ(messages.Texts().size(), 1u);
         EXPECT_THAT(messages.Texts()[0],
@@ -494,51 +507,51 @@ TEST_F(LibraryDownloadTest, AnImageWithoutAWholePageIsRefusedBeforeAnythingIsEra
     }
 }
 
-TEST_F(LibraryDownloadTest, AChecked252DeviceThatNeverAnswersIsPolledUntilCancel)
+// A device that never answers is polled round after round, the port opened anew after each
+// unanswered one (an adapter may lose the device while it is powered off), until Cancel; nothing
+// is written.
+TEST_F(LibraryDownloadTest, ASilentDeviceIsPolledUntilCancelWithThePortOpenedAnewAfterEachRound)
 {
-    sim->SetSilent(true);
-    progress.CancelAtPoll = 3;
-
-    EXPECT_EQ(Checked(WriteFile(WithTrailer(MakeBody(4096), 0))), DownloadOutcome::Cancelled);
-
-    EXPECT_THAT(messages.Messages, IsEmpty());
-    EXPECT_THAT(progress.Labels, ElementsAre(OnlyThisDevice));
-    // Opened at the start, anew after each of the two unanswered rounds before the cancel, and once
-    // more after the end, when the device has had time to restart.
-    EXPECT_EQ(opens, 4);
-    EXPECT_THAT(LongPauses(), ElementsAre(3000, 3000, 5000));
-    EXPECT_TRUE(link->PortOpen);
-    EXPECT_TRUE(sim->Log().WaitForCommand(cmdIdentify, 9, 5s));
-    EXPECT_EQ(Frames(cmdIdentify), 9u);
-    EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
-    ExpectCleanedUp();
-}
-
-// An adapter may lose the device while it is powered off: 240 and 241 open the port anew after
-// each unanswered round, as 244 and 252 do.
-TEST_F(LibraryDownloadTest, TheTypedAndKeepHeadWaitsOpenThePortAnewAfterEachUnansweredRound)
-{
-    const std::string file = WriteFile(MakeBody(4 * 1536));
-    const struct {
-        const char* Name;
-        std::function<DownloadOutcome()> Run;
-    } cases[] = {
-        {"240", [&] { return Typed(file); }},
-        {"241", [&] { return KeepHead(file); }},
+    const std::string file = WriteFile(WithTrailer(MakeBody(4 * 4096), FirmwareBase));
+    struct Case {
+        uint8_t Variant;
+        std::string Label;
+        int Opens;
+        std::vector<uint32_t> Pauses;  // the procedure's own, 300 ms and longer
+        bool LeftOpen;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // clang-format off
+    const Case cases[] = {
+        // Opened at the start and anew after each of the two unanswered rounds before the cancel.
+        {244, PowerCycle,     3, {300, 300},         false},
+        {240, OnlyThisDevice, 3, {300, 300},         true},
+        {241, OnlyThisDevice, 3, {300, 300},         false},
+        // 252 opens its port once more after the end, when the device has had time to restart.
+        {252, OnlyThisDevice, 4, {3000, 3000, 5000}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Variant));
         link->SetActive(false);
-        opens = 0;
+        NextCase();
         sim->SetSilent(true);
         progress.CancelAtPoll = 3;
 
-        EXPECT_EQ(c.Run(), DownloadOutcome::Cancelled);
+        EXPECT_EQ(Download(c.Variant, file), DownloadOutcome::Cancelled);
 
-        // Opened at the start and anew after each of the two unanswered rounds before the cancel.
-        EXPECT_EQ(opens, 3);
-        EXPECT_EQ(Frames(cmdLoadPiece) + Frames(cmdFinish), 0u);
-        NextCase();
+        EXPECT_THAT(messages.Messages, IsEmpty());
+        EXPECT_THAT(progress.Labels, ElementsAre(c.Label));
+        EXPECT_EQ(opens, c.Opens);
+        std::vector<uint32_t> pauses;
+        std::copy_if(clock.Sleeps.begin(), clock.Sleeps.end(), std::back_inserter(pauses),
+                     [](uint32_t ms) { return ms >= 300; });
+        EXPECT_EQ(pauses, c.Pauses);
+        EXPECT_EQ(link->PortOpen, c.LeftOpen);
+        EXPECT_TRUE(sim->Log().WaitForCommand(cmdIdentify, 9, 5s));
+        EXPECT_EQ(Frames(cmdIdentify), 9u);  // three rounds of three
+        EXPECT_EQ(Frames(cmdErase) + Frames(cmdLoadPiece) + Frames(cmdWritePage) + Frames(cmdFinish), 0u);
+        EXPECT_FALSE(link->DownloadActive);
+        EXPECT_FALSE(progress.WindowUp());
     }
 }
 
@@ -651,46 +664,74 @@ TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
     }
 }
 
-TEST_F(LibraryDownloadTest, AnEmptyOrMissingFileNameEndsBeforeAnyWindow)
+// An empty, missing or unreadable file name ends the run before anything is written: 240, 241
+// and 252 before any window, 244 once its bootloader has answered, with the message shown in its
+// window.
+TEST_F(LibraryDownloadTest, AnEmptyMissingOrUnreadableFileEndsTheRunBeforeAnythingIsWritten)
 {
     const std::string missing = (folder / "missing.rom").string();
+    // A pipe would block the read for ever and a device such as /dev/zero never end.
+    const std::string pipe = (folder / "pipe.rom").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string dir = folder.Path().string();
+    const std::string notAFile = " не файл прошивки: это устройство, канал или папка, а не обычный файл.";
     const std::string notFound = "Не могу найти файл " + missing + ".";
     struct Case {
-        const char* What;
-        std::function<void(const std::string&)> Run;
+        uint8_t Variant;
         std::string FileName;
         std::vector<std::string> Messages;
         int Opens;  // only the typed procedure opens the port before its file test
+        bool Answered;  // 244 tests its file after the answer, in its window
     };
-    const auto typed = [this](const std::string& f) { link->LoadProgramTyped(f, false, Clock4800, 0); };
-    const auto keepHead = [this](const std::string& f) { link->LoadProgramKeepHead(f); };
-    const auto checked = [this](const std::string& f) { link->LoadProgramChecked(f); };
-    const std::string notAFile =
-        "/dev/zero не файл прошивки: это устройство, канал или папка, а не обычный файл.";
+    // clang-format off
     const Case cases[] = {
-        {"typed, empty", typed, "", {}, 1},        {"typed, missing", typed, missing, {notFound}, 1},
-        {"keep head, empty", keepHead, "", {}, 0}, {"keep head, missing", keepHead, missing, {notFound}, 0},
-        {"checked, empty", checked, "", {}, 0},    {"checked, missing", checked, missing, {notFound}, 0},
-        {"typed, a device", typed, "/dev/zero", {notAFile}, 1},
-        {"keep head, a device", keepHead, "/dev/zero", {notAFile}, 0},
-        {"checked, a device", checked, "/dev/zero", {notAFile}, 0},
+        {244, "",          {"Файл прошивки не выбран."},                1, true},
+        {244, missing,     {"Не могу прочитать файл " + missing + "."}, 1, true},
+        {244, pipe,        {pipe + notAFile},                           1, true},
+        {244, "/dev/zero", {"/dev/zero" + notAFile},                    1, true},
+        {244, dir,         {dir + notAFile},                            1, true},
+        {240, "",          {},                                          1, false},
+        {240, missing,     {notFound},                                  1, false},
+        {240, "/dev/zero", {"/dev/zero" + notAFile},                    1, false},
+        {241, "",          {},                                          0, false},
+        {241, missing,     {notFound},                                  0, false},
+        {241, "/dev/zero", {"/dev/zero" + notAFile},                    0, false},
+        {252, "",          {},                                          0, false},
+        {252, missing,     {notFound},                                  0, false},
+        {252, "/dev/zero", {"/dev/zero" + notAFile},                    0, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
+        SCOPED_TRACE(std::to_string(c.Variant) + ", " + c.FileName);
+        // As the main window leaves the link between commands, whatever the last case left.
         link->SetActive(false);
+        link->SetBaudRate(SavedBaudRate);
+        link->ReplyTimeout = SavedReplyTimeout;
         NextCase();
 
-        c.Run(c.FileName);
+        switch (c.Variant) {
+        case 244: EXPECT_EQ(DownloadFirmware(*link, c.FileName, {}), DownloadOutcome::Error); break;
+        case 240: link->LoadProgramTyped(c.FileName, false, Clock4800, 0); break;
+        case 241: link->LoadProgramKeepHead(c.FileName); break;
+        default: link->LoadProgramChecked(c.FileName); break;
+        }
 
         EXPECT_EQ(messages.Texts(), c.Messages);
+        EXPECT_EQ(messages.ShownDuringRun, std::vector<bool>(c.Messages.size(), c.Answered));
         EXPECT_EQ(opens, c.Opens);
-        EXPECT_EQ(link->PortOpen, c.Opens > 0);
-        EXPECT_EQ(link->BaudRate, SavedBaudRate);
-        EXPECT_EQ(link->ReplyTimeout, SavedReplyTimeout);
-        EXPECT_EQ(progress.Created, 0);
+        EXPECT_EQ(progress.Created, c.Answered ? 1 : 0);
+        EXPECT_FALSE(progress.WindowUp());
+        EXPECT_EQ(Frames(cmdIdentify), c.Answered ? 1u : 0u);
+        EXPECT_EQ(Frames(cmdErase) + Frames(cmdLoadPiece) + Frames(cmdWritePage) + Frames(cmdFinish), 0u);
         EXPECT_FALSE(link->DownloadActive);
+        if (!c.Answered) {
+            EXPECT_EQ(link->PortOpen, c.Opens > 0);
+            EXPECT_EQ(link->BaudRate, SavedBaudRate);
+            EXPECT_EQ(link->ReplyTimeout, SavedReplyTimeout);
+        } else {
+            EXPECT_FALSE(link->PortOpen);
+        }
     }
-    EXPECT_THAT(sim->Log().Frames(), IsEmpty());
 }
 
 TEST_F(LibraryDownloadTest, NoneStartsWhileAnotherDownloadRunsOnTheLink)
