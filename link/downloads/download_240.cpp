@@ -56,7 +56,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
                 if (options.RefusesProgramPastPages)
-                    RequireNoProgramPastPages(*image, device->PageSize, Bootloader240, fileName);
+                    RequireNoProgramPastPages(*image, device->PageSize, commands.Variant(), fileName);
                 commands.PageSize = device->PageSize;
                 commands.PieceSize = device->PieceSize;
                 ClearToWrite(options);

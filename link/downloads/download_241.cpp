@@ -1,9 +1,9 @@
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
-#include "link/downloads/download_opening.h"
-#include "link/downloads/download_steps.h"
 #include "link/downloads/bootloader_table.h"
+#include "link/downloads/download_opening.h"
 #include "link/downloads/download_request.h"
+#include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
 #include "link/progress_window.h"
 

@@ -1,8 +1,8 @@
 #include "link/bootloader_commands.h"
-#include "link/downloads/download_opening.h"
-#include "link/downloads/download_steps.h"
 #include "link/downloads/bootloader_table.h"
+#include "link/downloads/download_opening.h"
 #include "link/downloads/download_request.h"
+#include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
 
 const char* const PowerCycleLabel = "Переподключите питание МК";

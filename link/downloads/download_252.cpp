@@ -1,8 +1,8 @@
 #include "link/bootloader_commands.h"
-#include "link/downloads/download_opening.h"
-#include "link/downloads/download_steps.h"
 #include "link/downloads/bootloader_table.h"
+#include "link/downloads/download_opening.h"
 #include "link/downloads/download_request.h"
+#include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
 
 extern const char CheckedDescription[] = "115200 бод, тип и версия прошивки сверяются с концом файла";
