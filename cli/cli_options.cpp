@@ -141,8 +141,10 @@ std::string AddressList(RowTest takes, std::string_view separator, std::string_v
         if (takes(variant))
             addresses.push_back(std::to_string(variant.Address));
     std::string list;
-    for (std::size_t i = 0; i < addresses.size(); ++i)
-        list += std::string(i == 0 ? "" : i + 1 == addresses.size() ? lastSeparator : separator) + addresses[i];
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::string_view before = i == 0 ? "" : i + 1 == addresses.size() ? lastSeparator : separator;
+        list += std::string(before) + addresses[i];
+    }
     return list;
 }
 
@@ -155,8 +157,10 @@ bool RateFromClock(const BootloaderVariant& variant) { return variant.Rate == Ra
 bool ConfirmsWrites(const BootloaderVariant& variant) { return variant.ReadsStatus; }
 bool ConfirmsNothing(const BootloaderVariant& variant) { return !variant.ReadsStatus; }
 
+using FormatValues = std::initializer_list<std::pair<std::string_view, std::string>>;
+
 // The format with each {name} replaced by its value; the values are not searched again.
-std::string Filled(std::string_view format, std::initializer_list<std::pair<std::string_view, std::string>> values)
+std::string Filled(std::string_view format, FormatValues values)
 {
     std::string text;
     std::size_t at = 0;

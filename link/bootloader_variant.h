@@ -42,7 +42,7 @@ struct BootloaderVariant {
     bool ReadsTrailer;           // the image ends in a trailer that names its type, version and base
     IdentityReply Identity;
     bool Erases;                 // the device is erased before the first page
-    bool FinishFailureEnds;      // a failed Finish fails the download: the device may not have taken the image
+    bool FinishFailureEnds;      // a failed Finish fails the download: the device may not have taken it
     bool Default;                // the bootloader of a request that names none (one row)
     const char* Description;     // one line of the command line's help: rate and what sets it apart
     DownloadOutcome (*Download)(TZr_RS& link, const DownloadRequest& request);

@@ -97,3 +97,13 @@ static_assert(std::ranges::count_if(Bootloaders, &BootloaderVariant::Default) ==
 static_assert(std::ranges::all_of(Bootloaders,
                                   [](const BootloaderVariant& v) { return FindBootloader(v.Address) == &v; }),
               "each address names one row");
+
+// A fixed rule has its number, whole pieces make a page, and a status read has its messages.
+constexpr bool Consistent(const BootloaderVariant& v)
+{
+    const bool rate = (v.Rate == RateRule::Fixed) == (v.BaudRate != 0);
+    const bool pages = (v.Pages == PageRule::Fixed) == (v.PageSize != 0);
+    const bool wholePieces = v.PageSize == 0 || (v.PieceSize != 0 && v.PageSize % v.PieceSize == 0);
+    return rate && pages && wholePieces && v.ReadsStatus == (v.ResultCode4Message != nullptr);
+}
+static_assert(std::ranges::all_of(Bootloaders, Consistent), "every row is consistent");
