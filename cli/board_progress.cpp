@@ -1,7 +1,7 @@
 #include "cli/board_progress.h"
 
 #include "cli/image_info.h"
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/unwritten_tail.h"
 
 #include <utility>

@@ -2,6 +2,7 @@
 
 #include "cli/run_events.h"
 #include "cli/terminal_progress.h"
+#include "link/downloads/bootloader_table.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 // What the station tells the progress of the board being loaded.
 struct BoardContext {
-    uint8_t Variant = 244;
+    uint8_t Variant = DefaultBootloader().Address;
     std::size_t ImageSize = 0;
     const DownloadReport* Report = nullptr;
     bool IdentityTold = false;

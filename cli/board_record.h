@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/downloads/bootloader_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,7 @@ struct BoardRecord {
     std::string Time;  // ISO 8601 with the offset from UTC
     std::string Port;  // "COM5"
     std::string DevicePath;
-    int Variant = 244;
+    int Variant = DefaultBootloader().Address;
     std::optional<uint16_t> DeviceType;
     std::optional<uint16_t> DeviceVersion;
     std::string ImagePath;

@@ -1,24 +1,32 @@
 #include "cli/cli_options.h"
 
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "platform/port_names.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-const char* const UsageText =
+namespace {
+// The usage with the places that the variant table fills: {variants} every address, {trailer_variants}
+// those whose image ends in a trailer, {clock_variants} those whose rate comes from the clock,
+// {confirming} and {unconfirming} those that confirm each page's write and those that do not, and
+// {variant_lines} one line per row with its description.
+const char* const UsageFormat =
     "Использование: armloader-cli [--device ПУТЬ | --port ПОРТ] [--port-type 0|1|2] [--wait-seconds S]\n"
-    "                     [--variant 244|240|241|252] [--clock ГЦ] [--type КОД --check-type]\n"
+    "                     [--variant {variants}] [--clock ГЦ] [--type КОД --check-type]\n"
     "                     [--repeat [--count N]] [--log ФАЙЛ.csv] [--trace ФАЙЛ] [--quiet] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --identify [--device ПУТЬ | --port ПОРТ] [--port-type T] [--variant A] [--clock ГЦ]\n"
     "                     [--wait-seconds S] [--trace ФАЙЛ] [--json]\n"
     "       armloader-cli --check [--device ПУТЬ | --port ПОРТ] [--port-type T] [--variant A] [--clock ГЦ]\n"
     "                     [--type КОД --check-type] [--wait-seconds S] [--trace ФАЙЛ] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --make-rom ВХОД --out ФАЙЛ.rom --mcu-type T --fw-version V\n"
-    "                     [--base-address A] [--variant 244|252]\n"
-    "       armloader-cli --info [--variant 244|252] [--json] ФАЙЛ.rom\n"
+    "                     [--base-address A] [--variant {trailer_variants}]\n"
+    "       armloader-cli --info [--variant {trailer_variants}] [--json] ФАЙЛ.rom\n"
     "       armloader-cli --list-ports [--json]\n"
     "Записывает прошивку в устройство через его загрузчик.\n"
     "  --device ПУТЬ     последовательный порт по имени его устройства\n"
@@ -28,13 +36,10 @@ const char* const UsageText =
     "  --port-type T     0 RS232, 1 RS422 (RS485 без эха запроса), 2 RS485 с эхом запроса (по умолчанию)\n"
     "  --wait-seconds S  ждать ответа загрузчика не дольше S секунд (по умолчанию без ограничения)\n"
     "  --variant A       загрузчик по его адресу:\n"
-    "                    244 (по умолчанию) 19200 бод, тип и версия МК сверяются с концом файла;\n"
-    "                    240 скорость от частоты МК, размер страницы по коду типа МК, стирание;\n"
-    "                    241 115200 бод, первые 6 байт берутся из устройства, 2-я страница не пишется;\n"
-    "                    252 115200 бод, тип и версия прошивки сверяются с концом файла\n"
-    "  --clock ГЦ        для 240, обязательно: частота МК в герцах (7372800 Гц даёт 4800 бод)\n"
-    "  --type КОД        для 240, с --check-type: код типа МК, например 663 или 0x297\n"
-    "  --check-type      для 240: загружать, только если устройство сообщит код типа --type\n"
+    "{variant_lines}"
+    "  --clock ГЦ        для {clock_variants}, обязательно: частота МК в герцах (7372800 Гц даёт 4800 бод)\n"
+    "  --type КОД        для {clock_variants}, с --check-type: код типа МК, например 663 или 0x297\n"
+    "  --check-type      для {clock_variants}: загружать, только если устройство сообщит код типа --type\n"
     "  --repeat          плата за платой: после каждой ждать следующую (новой плата считается,\n"
     "                    когда загрузчик прежней замолчал); Ctrl+C в ожидании завершает работу\n"
     "  --count N         с --repeat: закончить после N плат\n"
@@ -58,14 +63,17 @@ const char* const UsageText =
     "  --json            в стандартный вывод только JSON (сообщения для человека — в поток ошибок)\n"
     "  -h, --help        эта справка\n"
     "  --version         версия программы\n"
-    "Протокол загрузчика не читает память обратно: 244 и 252 подтверждают запись каждой страницы,\n"
-    "240 и 241 не подтверждают ничего. Файлы Intel HEX, S-record и ELF загружаются только через --make-rom.\n"
+    "Протокол загрузчика не читает память обратно: {confirming} подтверждают запись каждой страницы,\n"
+    "{unconfirming} не подтверждают ничего. Файлы Intel HEX, S-record и ELF загружаются только через --make-rom.\n"
     "Коды выхода: 0 загрузка окончена (загрузчик ответил, --check: образ подходит, образ сделан), 1 ошибка\n"
     "или несовпадение типа или версии, 2 неверный вызов или негодный входной файл --make-rom, 3 загрузчик\n"
     "не ответил за --wait-seconds, 130 загрузка прервана (Ctrl+C).\n"
     "С --repeat: 0, если окончены все платы, иначе 1.\n";
 
-namespace {
+// A row's line under --variant; the default row says so. The lines but the last end in ";".
+const char* const VariantLineFormat = "                    {address} {description}";
+const char* const DefaultVariantLineFormat = "                    {address} (по умолчанию) {description}";
+
 // Longest wait that still fits the millisecond counter.
 constexpr uint32_t MaxWaitSeconds = UINT32_MAX / 1000;
 
@@ -122,32 +130,85 @@ void TakePort(std::string_view text, CliOptions& options, std::optional<std::str
     options.Port = static_cast<int>(value);
 }
 
-// "244, 240, 241 или 252": the addresses of the table's rows that pass, in its order.
-std::string AddressList(bool (*takes)(const BootloaderVariant&))
+using RowTest = bool (*)(const BootloaderVariant&);
+
+// The addresses of the table's rows that pass, in its order, between separators: "a|b|c" with "|"
+// alone, "a, b или c" with ", " and " или ".
+std::string AddressList(RowTest takes, std::string_view separator, std::string_view lastSeparator)
 {
     std::vector<std::string> addresses;
     for (const BootloaderVariant& variant : Bootloaders)
         if (takes(variant))
             addresses.push_back(std::to_string(variant.Address));
     std::string list;
-    for (std::size_t i = 0; i < addresses.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == addresses.size() ? " или " : ", ") + addresses[i];
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::string_view before = i == 0 ? "" : i + 1 == addresses.size() ? lastSeparator : separator;
+        list += std::string(before) + addresses[i];
+    }
     return list;
 }
 
+std::string AlternativeList(RowTest takes) { return AddressList(takes, ", ", " или "); }
+std::string TogetherList(RowTest takes) { return AddressList(takes, ", ", " и "); }
+
 bool Any(const BootloaderVariant&) { return true; }
 bool ReadsTrailer(const BootloaderVariant& variant) { return variant.ReadsTrailer; }
-bool RateFromClock(const BootloaderVariant& variant) { return variant.BaudRate == 0; }
+bool RateFromClock(const BootloaderVariant& variant) { return variant.Rate == RateRule::FromClock; }
+bool ConfirmsWrites(const BootloaderVariant& variant) { return variant.ReadsStatus; }
+bool ConfirmsNothing(const BootloaderVariant& variant) { return !variant.ReadsStatus; }
+
+using FormatValues = std::initializer_list<std::pair<std::string_view, std::string>>;
+
+// The format with each {name} replaced by its value; the values are not searched again.
+std::string Filled(std::string_view format, FormatValues values)
+{
+    std::string text;
+    std::size_t at = 0;
+    while (at < format.size()) {
+        const std::size_t open = format.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : format.find('}', open);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view name = format.substr(open + 1, close - open - 1);
+        const auto value = std::ranges::find(values, name, [](const auto& pair) { return pair.first; });
+        text += format.substr(at, open - at);
+        text += value != values.end() ? value->second : std::string(format.substr(open, close - open + 1));
+        at = close + 1;
+    }
+    return text += format.substr(at);
+}
+
+std::string VariantLines()
+{
+    std::string lines;
+    for (const BootloaderVariant& variant : Bootloaders) {
+        if (!lines.empty())
+            lines += ";\n";
+        lines += Filled(variant.Default ? DefaultVariantLineFormat : VariantLineFormat,
+                        {{"address", std::to_string(variant.Address)}, {"description", variant.Description}});
+    }
+    return lines + "\n";
+}
 
 uint8_t ParseVariant(std::string_view option, std::string_view text)
 {
     for (const BootloaderVariant& variant : Bootloaders)
         if (text == std::to_string(variant.Address))
             return variant.Address;
-    throw UsageError(std::string(option) + ": ожидается " + AddressList(Any) + ", получено \"" + std::string(text) +
+    throw UsageError(std::string(option) + ": ожидается " + AlternativeList(Any) + ", получено \"" + std::string(text) +
                      "\".");
 }
 }  // namespace
+
+std::string UsageText()
+{
+    return Filled(UsageFormat, {{"variants", AddressList(Any, "|", "|")},
+                                {"trailer_variants", AddressList(ReadsTrailer, "|", "|")},
+                                {"clock_variants", TogetherList(RateFromClock)},
+                                {"confirming", TogetherList(ConfirmsWrites)},
+                                {"unconfirming", TogetherList(ConfirmsNothing)},
+                                {"variant_lines", VariantLines()}});
+}
 
 CliOptions ParseCliOptions(int argc, const char* const* argv)
 {
@@ -281,7 +342,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     const BootloaderVariant& variant = *FindBootloader(options.Variant);
     if ((options.MakeRom || options.Info) && !variant.ReadsTrailer)
         throw UsageError("--make-rom и --info: образ с концевиком бывает только у --variant " +
-                         AddressList(ReadsTrailer) + ".");
+                         AlternativeList(ReadsTrailer) + ".");
     if (options.Json && options.MakeRom)
         throw UsageError("--json не относится к --make-rom.");
     if (options.MakeRom || options.Info) {
@@ -312,7 +373,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError("--check ничего не записывает: --repeat, --count и --log с ним не работают.");
     }
     if (!RateFromClock(variant) && (options.ClockHz || options.TypeCode || options.CheckType))
-        throw UsageError("--clock, --type и --check-type относятся только к --variant " + AddressList(RateFromClock) +
+        throw UsageError("--clock, --type и --check-type относятся только к --variant " + AlternativeList(RateFromClock) +
                          ".");
     if (RateFromClock(variant) && !options.ClockHz)
         throw UsageError("--variant " + std::to_string(variant.Address) + ": не указана частота МК (--clock).");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/downloads/bootloader_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,8 +13,8 @@ struct CliOptions {
     std::optional<int> Port;            // COM1..COM32
     uint8_t PortType = 2;               // RS-485 with echo
     std::optional<uint32_t> WaitSeconds;
-    uint8_t Variant = 244;  // the bootloader, by its device address: 244, 240, 241 or 252
-    // The 240 bootloader only: the device clock that sets the rate, and the type code to require.
+    uint8_t Variant = DefaultBootloader().Address;  // the bootloader, by its device address
+    // Only where the rate comes from the clock: the device clock, and the type code to require.
     std::optional<double> ClockHz;
     std::optional<uint16_t> TypeCode;
     bool CheckType = false;
@@ -46,4 +48,5 @@ public:
 
 CliOptions ParseCliOptions(int argc, const char* const* argv);
 
-extern const char* const UsageText;
+// The usage and --help text; the variants, their descriptions and the default come from the table.
+std::string UsageText();

@@ -5,7 +5,7 @@
 #include "cli/json_events.h"
 #include "common/messages.h"
 #include "image/image_formats.h"
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
 #include "platform/file_names.h"
 

@@ -1,7 +1,7 @@
 #include "cli/json_events.h"
 
 #include "common/hex_text.h"
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 
 #include <nlohmann/json.hpp>
 

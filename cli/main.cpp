@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText << PortHelpText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
+        std::cout << UsageText() << PortHelpText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
         return ExitFinished;
     }
     if (options.Version) {

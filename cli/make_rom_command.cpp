@@ -6,7 +6,7 @@
 #include "image/image_formats.h"
 #include "image/rom_maker.h"
 #include "common/messages.h"
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
 #include "platform/durable_file.h"
 #include "platform/file_names.h"

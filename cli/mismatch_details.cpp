@@ -1,6 +1,6 @@
 #include "cli/mismatch_details.h"
 
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/typed_devices.h"
 
 std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report)

@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "fuzz/fuzz_check.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/rs_link.h"
 #include "tests/support/scripted_serial_device.h"
 
@@ -151,12 +152,10 @@ void Ask(TZr_RS& link, int request)
     case 6:
     case 7:
         boot.Identify();
-        if (&variant == &Bootloader240) {
-            boot.ReadTypeCode();
-        } else if (&variant == &Bootloader241) {
-            boot.ReadDeviceHead();
-        } else {
-            boot.ReadTypeVersion();
+        switch (variant.Identity) {
+        case IdentityReply::TypeCode: boot.ReadTypeCode(); break;
+        case IdentityReply::DeviceHead: boot.ReadDeviceHead(); break;
+        case IdentityReply::TypeVersion: boot.ReadTypeVersion(); break;
         }
         CheckFieldsInsideReply(link);
         break;

@@ -1,67 +1,15 @@
 #pragma once
 
 #include "link/boot_command.h"
+#include "link/bootloader_variant.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 
 class TZr_RS;
 struct DownloadReport;
-
-// What a bootloader's Identify reply tells: the type and version that an image's trailer names
-// (244, 252), a type code looked up in the type table (240), or the device's own first program
-// bytes (241).
-enum class IdentityReply { TypeVersion, TypeCode, DeviceHead };
-
-// What sets one bootloader apart from the others. They share the command codes.
-struct BootloaderVariant {
-    uint8_t Address;             // the device address it answers to
-    int IdentifyFields;          // bytes of identification that its Identify reply carries
-    uint32_t BaudRate;           // 0: computed from the device clock
-    uint32_t PageSize;           // 0: from the device type
-    uint32_t PieceSize;          // 0: from the device type
-    uint8_t PageAddressBytes;    // 4, or 3 for a 24-bit address
-    bool AddsBaseAddress;        // the image trailer's BaseAddress is part of the page address
-    uint32_t AddressOffset;      // added to every page address
-    uint32_t AddressStep;        // page address advance per page; 0: the page size
-    uint16_t WritePageTimeout;   // ms
-    std::optional<uint16_t> FinishTimeout;  // none: the reply time-out last set stays
-    bool ReadsStatus;            // WritePage replies carry flags and a result code
-    int WritePageAttempts;
-    const char* ResultCode4Message;  // nullptr where no status is read
-    bool ReadsTrailer;           // the image ends in a trailer that names its type, version and base
-    IdentityReply Identity;
-};
-
-// clang-format off
-inline constexpr BootloaderVariant Bootloaders[] = {
-    // addr id baud    page  piece bytes base   offset       step  write finish        status tries code 4 / trailer
-    {244,  3,  19200,  2048, 32,  4,    true,  0,           2048, 800,  std::nullopt, true,  3,
-     "Сбой при записи(2).", true, IdentityReply::TypeVersion},
-    {240,  3,  0,      0,    0,   3,    false, 0,           0,    1000, 100,          false, 1, nullptr, false,
-     IdentityReply::TypeCode},
-    {241,  12, 115200, 1536, 128, 3,    false, 0,           1024, 800,  100,          false, 1, nullptr, false,
-     IdentityReply::DeviceHead},
-    {252,  3,  115200, 4096, 32,  4,    true,  0x80000000u, 4096, 800,  100,          true,  3,
-     "Низкое питание устройства(2).", true, IdentityReply::TypeVersion},
-};
-// clang-format on
-inline constexpr const BootloaderVariant& Bootloader244 = Bootloaders[0];
-inline constexpr const BootloaderVariant& Bootloader240 = Bootloaders[1];
-inline constexpr const BootloaderVariant& Bootloader241 = Bootloaders[2];
-inline constexpr const BootloaderVariant& Bootloader252 = Bootloaders[3];
-
-// The row of the bootloader that answers to this address; nothing when none does.
-constexpr const BootloaderVariant* FindBootloader(uint8_t address)
-{
-    for (const BootloaderVariant& variant : Bootloaders)
-        if (variant.Address == address)
-            return &variant;
-    return nullptr;
-}
 
 // Reply time-outs (ms) shared by every variant.
 constexpr uint16_t IdentifyTimeout = 100;

@@ -1,7 +1,7 @@
 #include "link/unwritten_tail.h"
 
 #include "platform/file_names.h"
-#include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ const BootloaderVariant* MadeFor(const FirmwareImage& image, std::size_t pageSiz
 {
     const std::size_t body = image.Size() - (chosen.ReadsTrailer ? ImageTrailer::Size : 0);
     for (const BootloaderVariant& variant : Bootloaders)
-        if (variant.ReadsTrailer == chosen.ReadsTrailer && variant.PageSize != 0 && variant.PageSize != pageSize &&
+        if (variant.ReadsTrailer == chosen.ReadsTrailer && variant.Pages == PageRule::Fixed && variant.PageSize != pageSize &&
             body > 0 && body % variant.PageSize == 0)
             return &variant;
     return nullptr;

@@ -1,23 +1,21 @@
-#include "common/clock.h"
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
+#include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
-#include "link/downloads/variant_openings.h"
 #include "link/progress_window.h"
 #include "link/typed_devices.h"
 #include "link/unwritten_tail.h"
 
+extern const char TypedDescription[] = "скорость от частоты МК, размер страницы по коду типа МК, стирание";
+
 namespace {
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
 const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
-const char* const ErasingLabel = "Очистка устройства...";
-// The bootloader is busy with its flash for a while after it has acknowledged the erase.
-constexpr uint32_t AfterErasePause = 1000;
-} // namespace
 
-DownloadOpening TypedOpening(double clockHz)
+DownloadOpening OpeningAtClock(double clockHz)
 {
     return {
         .Variant = Bootloader240,
@@ -34,12 +32,15 @@ DownloadOpening TypedOpening(double clockHz)
         .RestartPauseMs = 0,
     };
 }
+} // namespace
+
+DownloadOpening TypedOpening(const DownloadRequest& request) { return OpeningAtClock(request.ClockHz); }
 
 DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool checkType, double clockHz,
                               uint16_t expectedType, const DownloadOptions& options)
 {
     return OpenAndAwait(
-        link, fileName, options, TypedOpening(clockHz),
+        link, fileName, options, OpeningAtClock(clockHz),
         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);
@@ -55,21 +56,23 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
                 if (options.RefusesProgramPastPages)
-                    RequireNoProgramPastPages(*image, device->PageSize, Bootloader240, fileName);
+                    RequireNoProgramPastPages(*image, device->PageSize, commands.Variant(), fileName);
                 commands.PageSize = device->PageSize;
                 commands.PieceSize = device->PieceSize;
                 ClearToWrite(options);
-
-                window.SetLabel(ErasingLabel);
-                commands.Erase();
-                SleepMs(AfterErasePause);
+                EraseWhereAsked(commands, window);
                 ShowWritingStage(window, WritingProgramLabel, true);
                 if (!WritePages(commands, window, *image, 0))
                     return DownloadOutcome::Cancelled;
-                // A failed Finish counts here: the device may not have taken the image.
-                commands.Finish();
+                SendFinish(commands);
                 ShowInfo(FinishMessage(commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });
+}
+
+DownloadOutcome RunTyped(TZr_RS& link, const DownloadRequest& request)
+{
+    return DownloadTyped(link, request.FileName, request.CheckType, request.ClockHz, request.ExpectedType,
+                         request.Options);
 }

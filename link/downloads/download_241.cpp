@@ -1,17 +1,21 @@
 #include "common/messages.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
+#include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
-#include "link/downloads/variant_openings.h"
 #include "link/progress_window.h"
+
+extern const char KeepHeadDescription[] =
+    "115200 бод, первые 6 байт берутся из устройства, 2-я страница не пишется";
 
 namespace {
 // This bootloader never receives the image's second page.
 constexpr uint32_t KeptPage = 1;
 } // namespace
 
-DownloadOpening KeepHeadOpening()
+DownloadOpening KeepHeadOpening(const DownloadRequest&)
 {
     return {
         .Variant = Bootloader241,
@@ -32,19 +36,25 @@ DownloadOpening KeepHeadOpening()
 DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
     return OpenAndAwait(
-        link, fileName, options, KeepHeadOpening(),
+        link, fileName, options, KeepHeadOpening({}),
         [&options](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
                 window.SetLabel(IdentifyingTypeLabel);
                 // The device's own first program bytes go back in place of the image's.
                 image->ReplaceHead(commands.ReadDeviceHead());
                 ClearToWrite(options);
+                EraseWhereAsked(commands, window);
                 ShowWritingStage(window, WritingProgramLabel, true);
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;
-                FinishIgnoringFailure(commands);
+                SendFinish(commands);
                 ShowInfo(FinishMessage(commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });
+}
+
+DownloadOutcome RunKeepHead(TZr_RS& link, const DownloadRequest& request)
+{
+    return DownloadKeepHead(link, request.FileName, request.Options);
 }

@@ -1,15 +1,17 @@
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
+#include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
-#include "link/downloads/variant_openings.h"
 
 const char* const PowerCycleLabel = "Переподключите питание МК";
 const char* const CheckingVersionLabel = "Определение версии МК...";
 const char* const WritingFirmwareLabel = "Загрузка прошивки...";
 const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
+extern const char FirmwareDescription[] = "19200 бод, тип и версия МК сверяются с концом файла";
 
-DownloadOpening FirmwareOpening()
+DownloadOpening FirmwareOpening(const DownloadRequest&)
 {
     return {
         .Variant = Bootloader244,
@@ -29,10 +31,15 @@ DownloadOpening FirmwareOpening()
 
 DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    return OpenAndAwait(link, fileName, options, FirmwareOpening(),
+    return OpenAndAwait(link, fileName, options, FirmwareOpening({}),
                         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>&) {
                             return WriteTrailerCheckedImage(
                                 commands, window, fileName, options,
                                 {CheckingVersionLabel, TypeMismatchMessage, WritingFirmwareLabel});
                         });
+}
+
+DownloadOutcome RunFirmware(TZr_RS& link, const DownloadRequest& request)
+{
+    return DownloadFirmware(link, request.FileName, request.Options);
 }

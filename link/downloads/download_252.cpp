@@ -1,8 +1,11 @@
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
+#include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
-#include "link/downloads/variant_openings.h"
+
+extern const char CheckedDescription[] = "115200 бод, тип и версия прошивки сверяются с концом файла";
 
 namespace {
 const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
@@ -13,7 +16,7 @@ constexpr uint32_t ReopenPause = 3000;
 constexpr uint32_t RestartPause = 5000;
 } // namespace
 
-DownloadOpening CheckedOpening()
+DownloadOpening CheckedOpening(const DownloadRequest&)
 {
     return {
         .Variant = Bootloader252,
@@ -33,10 +36,15 @@ DownloadOpening CheckedOpening()
 
 DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName, const DownloadOptions& options)
 {
-    return OpenAndAwait(link, fileName, options, CheckedOpening(),
+    return OpenAndAwait(link, fileName, options, CheckedOpening({}),
                         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>&) {
                             return WriteTrailerCheckedImage(
                                 commands, window, fileName, options,
                                 {CheckingFirmwareLabel, WrongFirmwareVersionMessage, WritingProgramLabel});
                         });
+}
+
+DownloadOutcome RunChecked(TZr_RS& link, const DownloadRequest& request)
+{
+    return DownloadChecked(link, request.FileName, request.Options);
 }

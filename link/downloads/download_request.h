@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/download_outcome.h"
+#include "link/downloads/bootloader_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,21 +9,20 @@
 #include <optional>
 #include <string>
 
-struct BootloaderVariant;
 class BootloaderCommands;
 class TZr_RS;
 
 // One download, as the window program, the command-line tool and its production line ask for it.
 struct DownloadRequest {
-    uint8_t Variant = 244;  // the bootloader, by its device address: 244, 240, 241 or 252
+    uint8_t Variant = DefaultBootloader().Address;  // the bootloader, by its device address
     std::string FileName;
-    double ClockHz = 0;        // 240: the device clock, which sets the rate
-    bool CheckType = false;    // 240: load only into a device that reports ExpectedType
+    double ClockHz = 0;      // the device clock, where the rate comes from it
+    bool CheckType = false;  // where a type code is reported: load only into a device that reports ExpectedType
     uint16_t ExpectedType = 0;
     DownloadOptions Options;
 };
 
-// The request's bootloader; 244 for an address that names none.
+// The request's bootloader; the default row for an address that names none.
 const BootloaderVariant& VariantOf(const DownloadRequest& request);
 
 // The page size that the bootloader writes, as far as it is known before the device has answered:
@@ -32,7 +32,7 @@ std::size_t PageSizeBeforeAnswer(const DownloadRequest& request);
 // The rate the bootloader talks at; for 240 the clock's, nothing for a clock that gives no rate.
 std::optional<uint32_t> BootloaderRate(const DownloadRequest& request);
 
-// Runs the request's download on the link (variant_downloads.h tells what each one does).
+// Runs the download of the request's row on the link (variant_downloads.h tells what each one does).
 DownloadOutcome RunDownload(TZr_RS& link, const DownloadRequest& request);
 
 // What is asked of a bootloader that has answered.

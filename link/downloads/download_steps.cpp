@@ -18,6 +18,12 @@
 
 const char* const DownloadFinishedMessage = "Загрузка окончена.";
 
+namespace {
+const char* const ErasingLabel = "Очистка устройства...";
+// The bootloader is busy with its flash for a while after it has acknowledged the erase.
+constexpr uint32_t AfterErasePause = 1000;
+}  // namespace
+
 DownloadGuard::DownloadGuard(TZr_RS& link) : link_(link.DownloadActive ? nullptr : &link)
 {
     if (link_)
@@ -191,8 +197,21 @@ DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
     return DownloadOutcome::Error;
 }
 
-void FinishIgnoringFailure(BootloaderCommands& commands)
+void EraseWhereAsked(BootloaderCommands& commands, ProgressWindow& window)
 {
+    if (!commands.Variant().Erases)
+        return;
+    window.SetLabel(ErasingLabel);
+    commands.Erase();
+    SleepMs(AfterErasePause);
+}
+
+void SendFinish(BootloaderCommands& commands)
+{
+    if (commands.Variant().FinishFailureEnds) {
+        commands.Finish();
+        return;
+    }
     try {
         commands.Finish();
     } catch (const LinkError&) {
@@ -244,10 +263,11 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
         }
         RequireWholePage(image, commands.PageSize, fileName);
         ClearToWrite(options);
+        EraseWhereAsked(commands, window);
         ShowWritingStage(window, texts.WritingLabel, false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
-        FinishIgnoringFailure(commands);
+        SendFinish(commands);
         ShowInfo(FinishMessage(commands.Variant(), options));
         return DownloadOutcome::Finished;
     });

@@ -107,9 +107,14 @@ DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps);
 // DownloadOutcome::Withheld before anything is written or erased.
 void ClearToWrite(const DownloadOptions& options);
 
-// Finish for the bootloaders that may restart into the new firmware before they answer: once every
-// page is written, no failure of Finish, not even the port going away, is a failure of the download.
-void FinishIgnoringFailure(BootloaderCommands& commands);
+// Erases the device, with its label and the pause its flash needs, where the variant's row asks for
+// it; nothing otherwise. Failures arrive as LinkError.
+void EraseWhereAsked(BootloaderCommands& commands, ProgressWindow& window);
+
+// Finish as the variant's row says: where its failure ends the download it arrives as LinkError;
+// elsewhere the device may restart into the new firmware before it answers, so once every page is
+// written no failure of Finish, not even the port going away, is a failure of the download.
+void SendFinish(BootloaderCommands& commands);
 
 // How a wait that got no answer ends the download; nothing when the bootloader answered.
 std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result);
@@ -128,8 +133,8 @@ struct TrailerCheckTexts {
 
 // What follows the bootloader's answer in the downloads that check the image's trailer (244, 252):
 // clears the label and lets the window repaint, loads the image, compares the trailer's type and
-// version with the Identify reply, writes the pages with the Cancel button hidden, sends Finish
-// (its failure ignored) and reports. Every message is shown while the window is still up.
+// version with the Identify reply, erases where the row asks, writes the pages with the Cancel
+// button hidden, sends Finish and reports. Every message is shown while the window is still up.
 DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressWindow& window,
                                          const std::string& fileName, const DownloadOptions& options,
                                          const TrailerCheckTexts& texts);

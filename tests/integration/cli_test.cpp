@@ -1,5 +1,6 @@
 #include "common/sha256.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/rs_link.h"
 #include "sim/boot_sim.h"
 #include "sim/pty_pair.h"
@@ -381,6 +382,16 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         EXPECT_EQ(help.ExitCode, 0);
         EXPECT_THAT(help.Out, HasSubstr("Использование: armloader-cli"));
     }
+    // Every row of the variant table is offered, each with its description, the default one as such.
+    const CliResult help = Run({"--help"});
+    std::string every;
+    for (const BootloaderVariant& variant : Bootloaders) {
+        const std::string address = std::to_string(variant.Address);
+        every += (every.empty() ? "" : "|") + address;
+        EXPECT_THAT(help.Out, HasSubstr("  " + address + (variant.Default ? " (по умолчанию) " : " ") +
+                                        variant.Description));
+    }
+    EXPECT_THAT(help.Out, HasSubstr("[--variant " + every + "]"));
     // After "--" a leading dash is part of a file name.
     const CliResult named = Run({"--", "-h"});
     EXPECT_EQ(named.ExitCode, 1);

@@ -2,6 +2,7 @@
 #include "common/messages.h"
 #include "common/pump.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/variant_downloads.h"
 #include "link/rs_link.h"
@@ -240,7 +241,8 @@ TEST_F(LibraryDownloadTest, EveryRowOfTheVariantTableDownloadsThroughTheOneEntry
         NextCase();
         sim->SetIdentity(241, {.Head = DeviceHead});
         // Three pages of the row's size (240: of the simulated type code, 663), a trailer where read.
-        const std::size_t pageSize = variant.PageSize ? variant.PageSize : FindTypedDevice(663)->PageSize;
+        const std::size_t pageSize =
+            variant.Pages == PageRule::Fixed ? variant.PageSize : FindTypedDevice(663)->PageSize;
         const Bytes body = MakeBody(3 * pageSize);
         DownloadRequest request;
         request.Variant = variant.Address;
@@ -255,7 +257,7 @@ TEST_F(LibraryDownloadTest, EveryRowOfTheVariantTableDownloadsThroughTheOneEntry
         const uint32_t third = variant.AddressOffset + 2 * (variant.AddressStep ? variant.AddressStep : pageSize);
         ASSERT_EQ(Written().count(third), 1u);
         EXPECT_EQ(Written().at(third), Part(body, 2 * pageSize, pageSize));
-        EXPECT_EQ(Frames(2), variant.Identity == IdentityReply::TypeCode ? 1u : 0u);  // Erase
+        EXPECT_EQ(Frames(2), variant.Erases ? 1u : 0u);  // Erase
     }
 }
 

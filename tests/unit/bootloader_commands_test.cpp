@@ -1,5 +1,6 @@
 #include "common/link_error.h"
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_steps.h"
 #include "tests/support/scripted_link.h"
 

@@ -1,4 +1,5 @@
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_steps.h"
 #include "link/page_time.h"
 #include "link/typed_devices.h"
@@ -44,7 +45,7 @@ TEST_F(PageTimeTest, APagesBytesOnTheLineAreTheOnesTheLinkWritesAndReads)
                 line.Echo = portType == 2;
                 line.Writes.clear();
                 BootloaderCommands commands(*link, variant);
-                if (variant.PageSize == 0) {
+                if (variant.Pages == PageRule::FromTypeCode) {
                     commands.PageSize = typed.PageSize;
                     commands.PieceSize = typed.PieceSize;
                 }

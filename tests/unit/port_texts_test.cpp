@@ -1,4 +1,5 @@
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/latency_note.h"
 #include "link/page_time.h"
 #include "link/port_problem_text.h"

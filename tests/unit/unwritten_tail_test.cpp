@@ -1,4 +1,5 @@
 #include "link/bootloader_commands.h"
+#include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
 #include "link/unwritten_tail.h"
 #include "tests/support/rom_trailer.h"
