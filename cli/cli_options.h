@@ -46,4 +46,5 @@ public:
 
 CliOptions ParseCliOptions(int argc, const char* const* argv);
 
-extern const char* const UsageText;
+// The --help text before the port lines.
+std::string UsageText();
