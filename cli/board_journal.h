@@ -2,6 +2,7 @@
 
 #include "cli/board_record.h"
 #include "cli/run_events.h"
+#include "common/text.h"
 #include "platform/append_file.h"
 
 #include <string>
@@ -18,7 +19,8 @@ std::string JournalText(const BoardRecord& record);
 BoardRecord RecordOfJournal(const std::string& text);
 
 extern const char* const InterruptedOutcome;
-extern const char* const InterruptedMessage;
+// The message of a board the run died on, in its row.
+inline constexpr TextKey InterruptedMessage = TextKey("cli.journal.interrupted");
 
 // At the start, before anything else: the board that an earlier run on this port left without
 // its row (killed, or its row refused) gets it now, is told once in the text and as a result for

@@ -6,6 +6,7 @@
 #include "cli/port_choice.h"
 #include "common/messages.h"
 #include "link/rs_link.h"
+#include "common/text.h"
 
 #include <chrono>
 
@@ -25,7 +26,7 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
     board.Report = nullptr;
     // A bootloader heard only late has been told as such.
     if (answer.Outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.");
+        ShowError(Text("cli.no-answer-within", {{"seconds", *options.WaitSeconds}}));
     answer.LastMessage = last.Text;
     answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     answer.Port = PortName(options, link.PortNumber);

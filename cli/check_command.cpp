@@ -11,11 +11,12 @@
 #include "link/identity_match.h"
 #include "link/typed_devices.h"
 #include "link/unwritten_tail.h"
+#include "common/text.h"
 
 namespace {
 std::string PagesText(const FirmwareImage& image, std::size_t pageSize)
 {
-    return std::to_string(image.PageCount(pageSize)) + " стр. по " + std::to_string(pageSize) + " байт";
+    return Text("cli.check.pages", {{"pages", image.PageCount(pageSize)}, {"page-size", pageSize}});
 }
 
 // The verdict in words: what was compared, or why the download would be refused (raised as
@@ -27,29 +28,29 @@ std::string Compare(BootloaderCommands& commands, const FirmwareImage& image, co
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         if (const auto difference = TypeVersionDifference(device, image.Trailer()))
             throw FirmwareFileError(*difference);
-        return "тип МК " + std::to_string(device.McuType) + " и версия ПО " + VersionText(device.Version) +
-               " совпадают с файлом, " + PagesText(image, variant.PageSize);
+        return Text("cli.check.type-version-match", {{"type", device.McuType},
+                                                     {"version", VersionText(device.Version)},
+                                                     {"pages", PagesText(image, variant.PageSize)}});
     }
     if (variant.Identity == IdentityReply::DeviceHead) {
         commands.ReadDeviceHead();
-        return "первые 6 байт программы возьмутся из устройства, " + PagesText(image, variant.PageSize);
+        return Text("cli.check.device-head", {{"pages", PagesText(image, variant.PageSize)}});
     }
     const uint16_t code = commands.ReadTypeCode();
     const auto device = FindTypedDevice(code);
     if (!device)
-        throw FirmwareFileError("Кода типа МК " + std::to_string(code) +
-                                " нет в таблице типов: такое устройство не загружается.");
+        throw FirmwareFileError(Text("cli.check.type-code-unknown", {{"code", code}}));
     if (request.CheckType && code != request.ExpectedType)
-        throw FirmwareFileError("Код типа МК устройства " + std::to_string(code) + ", а требуется " +
-                                std::to_string(request.ExpectedType) + ".");
+        throw FirmwareFileError(Text("cli.check.type-code-differs", {{"code", code}, {"expected", request.ExpectedType}}));
     if (image.Size() > device->MaxImageSize)
-        throw FirmwareFileError("Образ длиннее, чем берёт устройство с кодом типа " + std::to_string(code) + ": " +
-                                std::to_string(image.Size()) + " байт, а можно до " +
-                                std::to_string(device->MaxImageSize) + ".");
+        throw FirmwareFileError(Text("cli.check.image-too-long",
+                                     {{"code", code}, {"size", image.Size()}, {"max", device->MaxImageSize}}));
     RequireWholePage(image, device->PageSize, request.FileName);
     RequireNoProgramPastPages(image, device->PageSize, variant, request.FileName);
-    return "код типа МК " + std::to_string(code) + ", образ " + std::to_string(image.Size()) + " байт из " +
-           std::to_string(device->MaxImageSize) + " возможных, " + PagesText(image, device->PageSize);
+    return Text("cli.check.type-code-match", {{"code", code},
+                                              {"size", image.Size()},
+                                              {"max", device->MaxImageSize},
+                                              {"pages", PagesText(image, device->PageSize)}});
 }
 }  // namespace
 
@@ -72,7 +73,7 @@ int RunCheck(TZr_RS& link, const CliOptions& options, const FirmwareImage& image
     RunResult result = ResultOf(answer);  // "mismatch" among the outcomes
     if (answer.Outcome == DownloadOutcome::Finished) {
         result.Outcome = "compatible";
-        result.Message = "Загрузка была бы принята: " + verdict + ". Ничего не записано.";
+        result.Message = Text("cli.check.compatible", {{"verdict", verdict}});
         out << result.Message << std::endl;
     }
     const auto bytes = image.Bytes();

@@ -7,6 +7,7 @@
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
+#include "common/text.h"
 
 namespace {
 // The answer in words; the report keeps it for the events.
@@ -15,24 +16,21 @@ std::string ReadIdentity(BootloaderCommands& commands)
     const IdentityReply kind = commands.Variant().Identity;
     if (kind == IdentityReply::TypeCode) {
         const uint16_t code = commands.ReadTypeCode();
-        std::string text = "Код типа МК: " + std::to_string(code) + " (0x" + ByteText(uint8_t(code >> 8)) +
-                           ByteText(uint8_t(code)) + ")";
+        const std::string hex = ByteText(uint8_t(code >> 8)) + ByteText(uint8_t(code));
         const auto device = FindTypedDevice(code);
         if (!device)
-            return text + ": его нет в таблице типов, такое устройство не загружается.";
-        return text + ": страница " + std::to_string(device->PageSize) + " байт, образ до " +
-               std::to_string(device->MaxImageSize) + " байт.";
+            return Text("cli.identify.type-code-unknown", {{"code", code}, {"hex", hex}});
+        return Text("cli.identify.type-code",
+                    {{"code", code}, {"hex", hex}, {"page-size", device->PageSize}, {"max", device->MaxImageSize}});
     }
     if (kind == IdentityReply::DeviceHead) {
-        std::string text = "Первые 6 байт программы устройства:";
-        for (const uint8_t b : commands.ReadDeviceHead()) {
-            text += ' ';
-            text += ByteText(b);
-        }
-        return text + ".";
+        std::string bytes;
+        for (const uint8_t b : commands.ReadDeviceHead())
+            bytes += (bytes.empty() ? "" : " ") + ByteText(b);
+        return Text("cli.identify.device-head", {{"bytes", bytes}});
     }
     const BootloaderCommands::TypeVersion read = commands.ReadTypeVersion();
-    return "Тип МК: " + std::to_string(read.McuType) + ", версия " + VersionText(read.Version) + ".";
+    return Text("cli.identify.type-version", {{"type", read.McuType}, {"version", VersionText(read.Version)}});
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "platform/file_names.h"
+#include "common/text.h"
 
 int RunInfo(const CliOptions& options, std::ostream& out)
 {
@@ -18,9 +19,7 @@ int RunInfo(const CliOptions& options, std::ostream& out)
             return ExitFailed;
         }
         if (!image.Trailer()) {
-            ShowError(WithFileName("В файле %s нет концевика: он короче " + std::to_string(ImageTrailer::Size) +
-                                       " байт.",
-                                   options.FileName));
+            ShowError(Text("cli.info.no-trailer", {{"file", ShownFileName(options.FileName)}, {"size", ImageTrailer::Size}}));
             return ExitFailed;
         }
         // Only variants that read a trailer, each with its one page size, get here.

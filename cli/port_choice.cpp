@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
+#include "common/text.h"
 
 #include <filesystem>
 
@@ -52,8 +53,7 @@ std::string PortTitle(const CliOptions& options, int port)
 bool PortUsable(TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {
-        ShowError(WithFileName("COM-порт не задан: укажите --port или --device, или [RS232] Port в %s.",
-                               LoaderSettingsPath()));
+        ShowError(Text("cli.port.not-set", {{"file", ShownFileName(LoaderSettingsPath())}}));
         return false;
     }
     if (!link.ProbePort(port)) {

@@ -6,6 +6,7 @@
 #include "link/port_listing.h"
 #include "link/rs_link.h"
 #include "platform/port_names.h"
+#include "common/text.h"
 
 #include <stdexcept>
 
@@ -17,7 +18,7 @@ bool PrintPortList(std::ostream& out, bool json)
         return static_cast<bool>(out);
     }
     if (ports.empty())
-        out << "Нет COM-портов, за которыми есть устройство." << std::endl;
+        out << Text("cli.ports.none") << std::endl;
     for (const ListedPort& port : ports)
         out << ListedPortText(port) << std::endl;
     return static_cast<bool>(out);
