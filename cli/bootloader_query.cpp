@@ -5,8 +5,8 @@
 #include "cli/outcome_table.h"
 #include "cli/port_choice.h"
 #include "common/messages.h"
-#include "link/rs_link.h"
 #include "common/text.h"
+#include "link/rs_link.h"
 
 #include <chrono>
 

@@ -5,13 +5,13 @@
 #include "common/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
 #include "link/identity_match.h"
 #include "link/typed_devices.h"
 #include "link/unwritten_tail.h"
-#include "common/text.h"
 
 namespace {
 std::string PagesText(const FirmwareImage& image, std::size_t pageSize)
@@ -41,7 +41,8 @@ std::string Compare(BootloaderCommands& commands, const FirmwareImage& image, co
     if (!device)
         throw FirmwareFileError(Text("cli.check.type-code-unknown", {{"code", code}}));
     if (request.CheckType && code != request.ExpectedType)
-        throw FirmwareFileError(Text("cli.check.type-code-differs", {{"code", code}, {"expected", request.ExpectedType}}));
+        throw FirmwareFileError(
+            Text("cli.check.type-code-differs", {{"code", code}, {"expected", request.ExpectedType}}));
     if (image.Size() > device->MaxImageSize)
         throw FirmwareFileError(Text("cli.check.image-too-long",
                                      {{"code", code}, {"size", image.Size()}, {"max", device->MaxImageSize}}));

@@ -140,7 +140,8 @@ uint8_t ParseVariant(std::string_view option, std::string_view text)
     for (const BootloaderVariant& variant : Bootloaders)
         if (text == std::to_string(variant.Address))
             return variant.Address;
-    throw UsageError(Text("cli.usage.variant-invalid", {{"option", option}, {"variants", Listed(Any, Or)}, {"value", text}}));
+    throw UsageError(
+        Text("cli.usage.variant-invalid", {{"option", option}, {"variants", Listed(Any, Or)}, {"value", text}}));
 }
 }  // namespace
 

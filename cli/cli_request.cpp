@@ -1,4 +1,5 @@
 #include "cli/cli_request.h"
+
 #include "common/text.h"
 
 DownloadRequest RequestOf(const CliOptions& options)

@@ -1,9 +1,9 @@
 #include "cli/file_roles.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
-#include "common/text.h"
 
 #include <filesystem>
 #include <vector>

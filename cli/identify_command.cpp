@@ -3,11 +3,11 @@
 #include "cli/bootloader_query.h"
 #include "cli/exit_codes.h"
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
 #include "link/typed_devices.h"
-#include "common/text.h"
 
 namespace {
 // The answer in words; the report keeps it for the events.

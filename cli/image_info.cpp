@@ -3,9 +3,9 @@
 #include "common/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/unwritten_tail.h"
 #include "platform/file_names.h"
-#include "common/text.h"
 
 ImageInfo DescribeImage(const FirmwareImage& image, uint32_t pageSize)
 {

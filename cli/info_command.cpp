@@ -4,11 +4,11 @@
 #include "cli/image_info.h"
 #include "cli/json_events.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "image/image_formats.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "platform/file_names.h"
-#include "common/text.h"
 
 int RunInfo(const CliOptions& options, std::ostream& out)
 {
@@ -19,7 +19,8 @@ int RunInfo(const CliOptions& options, std::ostream& out)
             return ExitFailed;
         }
         if (!image.Trailer()) {
-            ShowError(Text("cli.info.no-trailer", {{"file", ShownFileName(options.FileName)}, {"size", ImageTrailer::Size}}));
+            ShowError(Text("cli.info.no-trailer",
+                           {{"file", ShownFileName(options.FileName)}, {"size", ImageTrailer::Size}}));
             return ExitFailed;
         }
         // Only variants that read a trailer, each with its one page size, get here.

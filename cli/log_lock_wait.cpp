@@ -1,8 +1,8 @@
 #include "cli/log_lock_wait.h"
 
 #include "cli/console.h"
-#include "platform/file_names.h"
 #include "common/text.h"
+#include "platform/file_names.h"
 
 #include <iostream>
 
@@ -11,7 +11,8 @@ LockWait LogLockWait(const std::string& logName)
     LockWait wait;
     wait.Waiting = [logName](const std::optional<PortHolder>& holder) {
         const std::string file = ShownFileName(logName);
-        std::cout << (holder ? Text("cli.log.lock-wait", {{"file", file}, {"holder", holder->Name}, {"pid", holder->Pid}})
+        std::cout << (holder ? Text("cli.log.lock-wait",
+                                    {{"file", file}, {"holder", holder->Name}, {"pid", holder->Pid}})
                              : Text("cli.log.lock-wait-unknown", {{"file", file}}))
                   << std::endl;
     };

@@ -156,7 +156,8 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText() << PortHelpText() << Text("cli.help.settings-file", {{"file", ShownFileName(LoaderSettingsPath())}});
+        std::cout << UsageText() << PortHelpText()
+                  << Text("cli.help.settings-file", {{"file", ShownFileName(LoaderSettingsPath())}});
         return ExitFinished;
     }
     if (options.Version) {

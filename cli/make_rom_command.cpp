@@ -6,11 +6,11 @@
 #include "image/image_formats.h"
 #include "image/rom_maker.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "platform/durable_file.h"
 #include "platform/file_names.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +35,8 @@ std::string ReadInputFile(const std::string& name)
         throw MakeRomError(*problem);
     std::error_code ec;
     if (fs::file_size(SystemPath(name), ec) > MaxInputSize && !ec)
-        throw MakeRomError(Text("cli.make-rom.input-too-large", {{"file", ShownFileName(name)}, {"size", MaxInputSize >> 20}}));
+        throw MakeRomError(
+            Text("cli.make-rom.input-too-large", {{"file", ShownFileName(name)}, {"size", MaxInputSize >> 20}}));
     std::ifstream in(SystemPath(name), std::ios::binary);
     std::string bytes;
     char chunk[65536];
@@ -64,8 +65,8 @@ void CheckNameAgainstContent(const std::string& name, InputFormat format)
         if (extension == elf)
             named = InputFormat::Elf;
     if (named && *named != format)
-        throw MakeRomError(
-            Text("cli.make-rom.name-not-content", {{"file", ShownFileName(name)}, {"format", InputFormatName(*named)}}));
+        throw MakeRomError(Text("cli.make-rom.name-not-content",
+                                {{"file", ShownFileName(name)}, {"format", InputFormatName(*named)}}));
 }
 
 void CheckNotTheInput(const std::string& input, const std::string& output)

@@ -1,8 +1,8 @@
 #include "cli/mismatch_details.h"
 
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/typed_devices.h"
-#include "common/text.h"
 
 std::optional<std::string> MismatchDetails(const CliOptions& options, const DownloadReport& report)
 {

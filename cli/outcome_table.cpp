@@ -7,20 +7,20 @@
 namespace {
 // clang-format off
 constexpr OutcomeRow Rows[] = {
-    // outcome                     text                                log word     exit code      tally
-    {DownloadOutcome::Error,     TextKey("cli.outcome.failed"),      "failed",    ExitFailed,    TallyColumn::Failed,
+    // outcome                   text                               log word      exit code      tally
+    {DownloadOutcome::Error,     TextKey("cli.outcome.failed"),     "failed",     ExitFailed,    TallyColumn::Failed,
      TextKey("cli.next-step.failed")},
-    {DownloadOutcome::Finished,  TextKey("cli.outcome.finished"),    "finished",  ExitFinished,  TallyColumn::Finished,
+    {DownloadOutcome::Finished,  TextKey("cli.outcome.finished"),   "finished",   ExitFinished,  TallyColumn::Finished,
      std::nullopt},
-    {DownloadOutcome::Mismatch,  TextKey("cli.outcome.mismatch"),    "mismatch",  ExitFailed,    TallyColumn::Mismatched,
+    {DownloadOutcome::Mismatch,  TextKey("cli.outcome.mismatch"),   "mismatch",   ExitFailed,    TallyColumn::Mismatched,
      TextKey("cli.next-step.mismatch")},
-    {DownloadOutcome::Cancelled, TextKey("cli.outcome.cancelled"),   "cancelled", ExitCancelled, TallyColumn::Other,
+    {DownloadOutcome::Cancelled, TextKey("cli.outcome.cancelled"),  "cancelled",  ExitCancelled, TallyColumn::Other,
      TextKey("cli.next-step.cancelled")},
-    {DownloadOutcome::NoAnswer,  TextKey("cli.outcome.no-answer"),   "no-answer", ExitNoAnswer,  TallyColumn::Other,
+    {DownloadOutcome::NoAnswer,  TextKey("cli.outcome.no-answer"),  "no-answer",  ExitNoAnswer,  TallyColumn::Other,
      TextKey("cli.next-step.no-answer")},
-    {DownloadOutcome::PortLost,  TextKey("cli.outcome.port-lost"),   "port-lost", ExitFailed,    TallyColumn::Failed,
+    {DownloadOutcome::PortLost,  TextKey("cli.outcome.port-lost"),  "port-lost",  ExitFailed,    TallyColumn::Failed,
      TextKey("cli.next-step.port-lost")},
-    {DownloadOutcome::Withheld,  TextKey("cli.outcome.not-loaded"),  "not-loaded", ExitFailed,   TallyColumn::Failed,
+    {DownloadOutcome::Withheld,  TextKey("cli.outcome.not-loaded"), "not-loaded", ExitFailed,    TallyColumn::Failed,
      TextKey("cli.next-step.not-loaded")},
 };
 // clang-format on

@@ -1,4 +1,5 @@
 #include "cli/page_times.h"
+
 #include "common/text.h"
 
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "cli/port_choice.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/port_problem_text.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
-#include "common/text.h"
 
 #include <filesystem>
 

@@ -2,11 +2,11 @@
 
 #include "cli/json_events.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/latency_note.h"
 #include "link/port_listing.h"
 #include "link/rs_link.h"
 #include "platform/port_names.h"
-#include "common/text.h"
 
 #include <stdexcept>
 

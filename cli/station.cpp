@@ -298,7 +298,8 @@ bool Station::ImageStillCurrent()
         Take(std::move(*image));
         break;
     }
-    std::cout << Text("cli.line.image-read-again", {{"file", ShownFileName(options_.FileName)}, {"sha256", imageSha256_}})
+    std::cout << Text("cli.line.image-read-again",
+                      {{"file", ShownFileName(options_.FileName)}, {"sha256", imageSha256_}})
               << std::endl;
     return true;
 }
