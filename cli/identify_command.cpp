@@ -25,8 +25,11 @@ std::string ReadIdentity(BootloaderCommands& commands)
     }
     if (kind == IdentityReply::DeviceHead) {
         std::string bytes;
-        for (const uint8_t b : commands.ReadDeviceHead())
-            bytes += (bytes.empty() ? "" : " ") + ByteText(b);
+        for (const uint8_t b : commands.ReadDeviceHead()) {
+            if (!bytes.empty())
+                bytes += ' ';
+            bytes += ByteText(b);
+        }
         return Text("cli.identify.device-head", {{"bytes", bytes}});
     }
     const BootloaderCommands::TypeVersion read = commands.ReadTypeVersion();
