@@ -18,8 +18,6 @@
 using nlohmann::json;
 
 const char* const InterruptedOutcome = "interrupted";
-const char* const InterruptedMessage =
-    "Программа прекратилась во время записи платы: устройство может остаться записанным не полностью.";
 
 std::string JournalName(const std::string& logName, const std::string& devicePath)
 {
@@ -97,7 +95,7 @@ BoardRecord RecordOfJournal(const std::string& text)
     BoardRecord r;
     r.Outcome = InterruptedOutcome;
     r.Code = InterruptedOutcome;
-    r.Message = InterruptedMessage;
+    r.Message = Text(InterruptedMessage);
     const json from = json::parse(text, nullptr, false);
     if (!from.is_object())
         return r;
@@ -170,16 +168,18 @@ bool RecordLeftBoard(AppendFile& log, const std::string& devicePath, RunEvents& 
     } catch (const AppendFileError& e) {
         told.Logged = false;
         events.Result(told);
-        ShowError(std::string(e.what()) + " Плата прошлого запуска остаётся без строки в журнале.", "log-unwritable");
+        ShowError(Text("cli.journal.row-refused", {{"reason", e.what()}}), "log-unwritable");
         return false;
     }
     journal->Remove();
     told.Logged = true;
     events.Result(told);
-    std::cout << WithFileName("Плата, которую прошлый запуск на " + record.Port + " (" + record.DevicePath +
-                                  ") начал записывать в " + record.Time + ", осталась без строки в журнале %s; "
-                                  "строка записана теперь, исход: " + record.Outcome + ". " + record.Message,
-                              log.FileName())
+    std::cout << Text("cli.journal.row-written", {{"port", record.Port},
+                                                  {"device", record.DevicePath},
+                                                  {"time", record.Time},
+                                                  {"file", ShownFileName(log.FileName())},
+                                                  {"outcome", record.Outcome},
+                                                  {"message", record.Message}})
               << std::endl;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/board_record.h"
 #include "cli/run_events.h"
+#include "common/text.h"
 #include "platform/append_file.h"
 
 #include <string>
@@ -22,7 +23,8 @@ BoardRecord RecordOfJournal(const std::string& text);
 BoardRecord AsJournalKeepsIt(const BoardRecord& record);
 
 extern const char* const InterruptedOutcome;
-extern const char* const InterruptedMessage;
+// The message of a board the run died on, in its row.
+inline constexpr TextKey InterruptedMessage = TextKey("cli.journal.interrupted");
 
 // At the start, before anything else: the board that an earlier run on this port left without
 // its row (killed, or its row refused) gets it now, is told once in the text and as a result for

@@ -18,7 +18,9 @@ bool ColourWanted(bool terminal, const char* noColor) { return terminal && (!noC
 std::string MarkedEndLine(const std::string& line, const OutcomeRow& outcome, bool colour, bool nextStep)
 {
     std::string marked = colour ? ColourOf(outcome.Column) + line + "\x1b[0m" : line;
-    if (nextStep && *outcome.NextStep)
-        marked += "\n" + std::string(outcome.NextStep);
+    if (nextStep && outcome.NextStep) {
+        marked += '\n';
+        marked += Text(*outcome.NextStep);
+    }
     return marked;
 }

@@ -5,6 +5,7 @@
 #include "cli/outcome_table.h"
 #include "cli/port_choice.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/rs_link.h"
 
 #include <chrono>
@@ -26,7 +27,7 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
     board.Report = nullptr;
     // A bootloader heard only late has been told as such.
     if (answer.Outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options.WaitSeconds) + " с.", "no-answer");
+        ShowError(Text("cli.no-answer-within", {{"seconds", *options.WaitSeconds}}), "no-answer");
     answer.LastMessage = last.Text;
     answer.Code = OutcomeCode(answer.Outcome, LastErrorCode());
     answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -5,6 +5,7 @@
 #include "common/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_request.h"
 #include "link/downloads/download_steps.h"
@@ -15,7 +16,7 @@
 namespace {
 std::string PagesText(const FirmwareImage& image, std::size_t pageSize)
 {
-    return std::to_string(image.PageCount(pageSize)) + " стр. по " + std::to_string(pageSize) + " байт";
+    return Text("cli.check.pages", {{"pages", image.PageCount(pageSize)}, {"page-size", pageSize}});
 }
 
 // The verdict in words: what was compared, or why the download would be refused (raised as
@@ -27,32 +28,31 @@ std::string Compare(BootloaderCommands& commands, const FirmwareImage& image, co
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         if (const auto difference = TypeVersionDifference(device, image.Trailer()))
             throw FirmwareFileError(*difference, MismatchCode(device, image.Trailer()));
-        return "тип МК " + std::to_string(device.McuType) + " и версия ПО " + VersionText(device.Version) +
-               " совпадают с файлом, " + PagesText(image, variant.PageSize);
+        return Text("cli.check.type-version-match", {{"type", device.McuType},
+                                                     {"version", VersionText(device.Version)},
+                                                     {"pages", PagesText(image, variant.PageSize)}});
     }
     if (variant.Identity == IdentityReply::DeviceHead) {
         commands.ReadDeviceHead();
-        return "первые 6 байт программы возьмутся из устройства, " + PagesText(image, variant.PageSize);
+        return Text("cli.check.device-head", {{"pages", PagesText(image, variant.PageSize)}});
     }
     const uint16_t code = commands.ReadTypeCode();
     const auto device = FindTypedDevice(code);
     if (!device)
-        throw FirmwareFileError("Кода типа МК " + std::to_string(code) +
-                                " нет в таблице типов: такое устройство не загружается.",
-                                "unknown-device-type");
+        throw FirmwareFileError(Text("cli.check.type-code-unknown", {{"code", code}}), "unknown-device-type");
     if (request.CheckType && code != request.ExpectedType)
-        throw FirmwareFileError("Код типа МК устройства " + std::to_string(code) + ", а требуется " +
-                                std::to_string(request.ExpectedType) + ".",
-                                "type-mismatch");
+        throw FirmwareFileError(
+            Text("cli.check.type-code-differs", {{"code", code}, {"expected", request.ExpectedType}}), "type-mismatch");
     if (image.Size() > device->MaxImageSize)
-        throw FirmwareFileError("Образ длиннее, чем берёт устройство с кодом типа " + std::to_string(code) + ": " +
-                                std::to_string(image.Size()) + " байт, а можно до " +
-                                std::to_string(device->MaxImageSize) + ".",
+        throw FirmwareFileError(Text("cli.check.image-too-long",
+                                     {{"code", code}, {"size", image.Size()}, {"max", device->MaxImageSize}}),
                                 "image-too-long");
     RequireWholePage(image, device->PageSize, request.FileName);
     RequireNoProgramPastPages(image, device->PageSize, variant, request.FileName);
-    return "код типа МК " + std::to_string(code) + ", образ " + std::to_string(image.Size()) + " байт из " +
-           std::to_string(device->MaxImageSize) + " возможных, " + PagesText(image, device->PageSize);
+    return Text("cli.check.type-code-match", {{"code", code},
+                                              {"size", image.Size()},
+                                              {"max", device->MaxImageSize},
+                                              {"pages", PagesText(image, device->PageSize)}});
 }
 }  // namespace
 
@@ -76,7 +76,7 @@ int RunCheck(TZr_RS& link, const CliOptions& options, const FirmwareImage& image
     if (answer.Outcome == DownloadOutcome::Finished) {
         result.Outcome = "compatible";
         result.Code = result.Outcome;
-        result.Message = "Загрузка была бы принята: " + verdict + ". Ничего не записано.";
+        result.Message = Text("cli.check.compatible", {{"verdict", verdict}});
         out << result.Message << std::endl;
     }
     const auto bytes = image.Bytes();

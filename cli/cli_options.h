@@ -48,5 +48,6 @@ public:
 
 CliOptions ParseCliOptions(int argc, const char* const* argv);
 
-// The usage and --help text; the variants, their descriptions and the default come from the table.
+// The usage and --help text before the port lines; the variants, their descriptions and the
+// default come from the table.
 std::string UsageText();

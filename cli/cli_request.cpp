@@ -1,5 +1,7 @@
 #include "cli/cli_request.h"
 
+#include "common/text.h"
+
 DownloadRequest RequestOf(const CliOptions& options)
 {
     DownloadRequest request;
@@ -10,6 +12,6 @@ DownloadRequest RequestOf(const CliOptions& options)
     request.ExpectedType = options.TypeCode.value_or(0);
     request.Options.RefusesProgramPastPages = true;
     request.Options.TellsDetails = true;
-    request.Options.PortTypeAdvice = "Укажите --port-type 0 (RS-232) или --port-type 1 (RS-422).";
+    request.Options.PortTypeAdvice = Text("cli.port-type-advice");
     return request;
 }

@@ -1,6 +1,7 @@
 #include "cli/file_roles.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 struct Role {
-    const char* Name;
+    std::string Name;
     std::string FileName;
 };
 
@@ -31,7 +32,7 @@ bool SameFile(const std::string& a, const std::string& b)
 
 std::optional<std::string> SharedFileProblem(const CliOptions& options)
 {
-    std::vector<Role> roles{{"файл прошивки", options.FileName}};
+    std::vector<Role> roles{{Text("cli.roles.image"), options.FileName}};
     if (options.LogFile)
         roles.push_back({"--log", *options.LogFile});
     if (options.TraceFile && *options.TraceFile != "-")
@@ -39,8 +40,8 @@ std::optional<std::string> SharedFileProblem(const CliOptions& options)
     for (size_t i = 0; i < roles.size(); ++i)
         for (size_t j = i + 1; j < roles.size(); ++j)
             if (SameFile(roles[i].FileName, roles[j].FileName))
-                return WithFileName(std::string(roles[j].Name) + " и " + roles[i].Name +
-                                        " называют один и тот же файл %s. Ничего не записано.",
-                                    roles[j].FileName);
+                return Text("cli.roles.same-file", {{"role", roles[j].Name},
+                                                    {"other-role", roles[i].Name},
+                                                    {"file", ShownFileName(roles[j].FileName)}});
     return std::nullopt;
 }

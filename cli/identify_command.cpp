@@ -3,6 +3,7 @@
 #include "cli/bootloader_query.h"
 #include "cli/exit_codes.h"
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
@@ -15,24 +16,24 @@ std::string ReadIdentity(BootloaderCommands& commands)
     const IdentityReply kind = commands.Variant().Identity;
     if (kind == IdentityReply::TypeCode) {
         const uint16_t code = commands.ReadTypeCode();
-        std::string text = "Код типа МК: " + std::to_string(code) + " (0x" + ByteText(uint8_t(code >> 8)) +
-                           ByteText(uint8_t(code)) + ")";
+        const std::string hex = ByteText(uint8_t(code >> 8)) + ByteText(uint8_t(code));
         const auto device = FindTypedDevice(code);
         if (!device)
-            return text + ": его нет в таблице типов, такое устройство не загружается.";
-        return text + ": страница " + std::to_string(device->PageSize) + " байт, образ до " +
-               std::to_string(device->MaxImageSize) + " байт.";
+            return Text("cli.identify.type-code-unknown", {{"code", code}, {"hex", hex}});
+        return Text("cli.identify.type-code",
+                    {{"code", code}, {"hex", hex}, {"page-size", device->PageSize}, {"max", device->MaxImageSize}});
     }
     if (kind == IdentityReply::DeviceHead) {
-        std::string text = "Первые 6 байт программы устройства:";
+        std::string bytes;
         for (const uint8_t b : commands.ReadDeviceHead()) {
-            text += ' ';
-            text += ByteText(b);
+            if (!bytes.empty())
+                bytes += ' ';
+            bytes += ByteText(b);
         }
-        return text + ".";
+        return Text("cli.identify.device-head", {{"bytes", bytes}});
     }
     const BootloaderCommands::TypeVersion read = commands.ReadTypeVersion();
-    return "Тип МК: " + std::to_string(read.McuType) + ", версия " + VersionText(read.Version) + ".";
+    return Text("cli.identify.type-version", {{"type", read.McuType}, {"version", VersionText(read.Version)}});
 }
 }  // namespace
 

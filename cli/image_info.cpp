@@ -3,6 +3,7 @@
 #include "common/hex_text.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/unwritten_tail.h"
 #include "platform/file_names.h"
 
@@ -21,18 +22,20 @@ ImageInfo DescribeImage(const FirmwareImage& image, uint32_t pageSize)
 
 void PrintImageInfo(std::ostream& out, const std::string& fileName, const ImageInfo& info)
 {
-    out << WithFileName("Образ: %s\n", fileName) << "Размер: " << info.Size << " байт\n"
-        << "Тип МК: " << int(info.Trailer.McuType) << " (0x" << ByteText(info.Trailer.McuType) << ")\n"
-        << "Версия: " << VersionText(info.Trailer.Version) << "\n"
-        << "Базовый адрес: " << AddressText(info.Trailer.BaseAddress) << "\n"
-        << "Страница: " << info.PageSize << " байт\n"
-        << "Целых страниц (записываются): " << info.Pages << "\n"
-        << "Байт после последней целой страницы (не записываются): " << info.UnwrittenBytes << "\n"
-        << "SHA-256: " << info.Sha256 << std::endl;
+    out << Text("cli.info.report", {{"file", ShownFileName(fileName)},
+                                    {"size", info.Size},
+                                    {"type", info.Trailer.McuType},
+                                    {"type-hex", ByteText(info.Trailer.McuType)},
+                                    {"version", VersionText(info.Trailer.Version)},
+                                    {"address", AddressText(info.Trailer.BaseAddress)},
+                                    {"page-size", info.PageSize},
+                                    {"pages", info.Pages},
+                                    {"unwritten", info.UnwrittenBytes},
+                                    {"sha256", info.Sha256}})
+        << std::endl;
 }
 
 std::string UnwrittenWarning(std::size_t unwritten, uint32_t pageSize)
 {
-    return "Внимание: " + std::to_string(unwritten) + " байт после последней целой страницы (" +
-           std::to_string(pageSize) + " байт) не будут записаны: записываются только целые страницы.";
+    return Text("cli.info.unwritten", {{"count", unwritten}, {"page-size", pageSize}});
 }

@@ -4,6 +4,7 @@
 #include "cli/image_info.h"
 #include "cli/json_events.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "image/image_formats.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
@@ -18,9 +19,8 @@ int RunInfo(const CliOptions& options, std::ostream& out)
             return ExitFailed;
         }
         if (!image.Trailer()) {
-            ShowError(WithFileName("В файле %s нет концевика: он короче " + std::to_string(ImageTrailer::Size) +
-                                       " байт.",
-                                   options.FileName),
+            ShowError(Text("cli.info.no-trailer",
+                           {{"file", ShownFileName(options.FileName)}, {"size", ImageTrailer::Size}}),
                       "no-trailer");
             return ExitFailed;
         }

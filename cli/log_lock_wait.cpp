@@ -1,6 +1,7 @@
 #include "cli/log_lock_wait.h"
 
 #include "cli/console.h"
+#include "common/text.h"
 #include "platform/file_names.h"
 
 #include <iostream>
@@ -9,11 +10,10 @@ LockWait LogLockWait(const std::string& logName)
 {
     LockWait wait;
     wait.Waiting = [logName](const std::optional<PortHolder>& holder) {
-        const std::string who =
-            holder ? holder->Name + " (pid " + std::to_string(holder->Pid) + ")" : "другая программа";
-        std::cout << WithFileName("Жду, когда освободится журнал %s: его блокировку держит " + who +
-                                      ". Ctrl+C — не ждать, строка о плате тогда не будет записана.",
-                                  logName)
+        const std::string file = ShownFileName(logName);
+        std::cout << (holder ? Text("cli.log.lock-wait",
+                                    {{"file", file}, {"holder", holder->Name}, {"pid", holder->Pid}})
+                             : Text("cli.log.lock-wait-unknown", {{"file", file}}))
                   << std::endl;
     };
     const int interrupts = Interrupts();

@@ -19,6 +19,7 @@
 #include "cli/port_report.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/progress_window.h"
 #include "link/rs_link.h"
 #include "platform/append_file.h"
@@ -93,7 +94,8 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     link.ReplyTimeout = 100;
     // A device named directly is shown by its own name, not by the number it borrows.
     if (!options.Quiet)
-        std::cout << (options.Device ? "Порт: " + *options.Device : "COM" + std::to_string(port) + ": " + PortDevicePath(port))
+        std::cout << (options.Device ? Text("cli.port.device", {{"port", *options.Device}})
+                                     : Text("cli.port.numbered", {{"number", port}, {"path", PortDevicePath(port)}}))
                   << std::endl;
 
     const bool terminal = !options.Json && StdoutIsTerminal();
@@ -151,11 +153,12 @@ int main(int argc, char** argv)
     try {
         options = ParseCliOptions(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << e.what() << "\nСправка: armloader-cli --help" << std::endl;
+        std::cerr << e.what() << "\n" << Text("cli.usage.see-help") << std::endl;
         return ExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageText() << PortHelpText << WithFileName("Файл настроек: %s\n", LoaderSettingsPath());
+        std::cout << UsageText() << PortHelpText()
+                  << Text("cli.help.settings-file", {{"file", ShownFileName(LoaderSettingsPath())}});
         return ExitFinished;
     }
     if (options.Version) {

@@ -6,6 +6,7 @@
 #include "image/image_formats.h"
 #include "image/rom_maker.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
 #include "platform/durable_file.h"
@@ -34,7 +35,8 @@ std::string ReadInputFile(const std::string& name)
         throw MakeRomError(*problem);
     std::error_code ec;
     if (fs::file_size(SystemPath(name), ec) > MaxInputSize && !ec)
-        throw MakeRomError(WithFileName("Файл %s больше " + std::to_string(MaxInputSize >> 20) + " МиБ.", name));
+        throw MakeRomError(
+            Text("cli.make-rom.input-too-large", {{"file", ShownFileName(name)}, {"size", MaxInputSize >> 20}}));
     std::ifstream in(SystemPath(name), std::ios::binary);
     std::string bytes;
     char chunk[65536];
@@ -63,9 +65,8 @@ void CheckNameAgainstContent(const std::string& name, InputFormat format)
         if (extension == elf)
             named = InputFormat::Elf;
     if (named && *named != format)
-        throw MakeRomError(WithFileName(std::string("Файл %s назван как ") + InputFormatName(*named) +
-                                            ", но его содержимое не этого формата.",
-                                        name));
+        throw MakeRomError(Text("cli.make-rom.name-not-content",
+                                {{"file", ShownFileName(name)}, {"format", InputFormatName(*named)}}));
 }
 
 void CheckNotTheInput(const std::string& input, const std::string& output)
@@ -75,9 +76,9 @@ void CheckNotTheInput(const std::string& input, const std::string& output)
     if (!fs::exists(out, ec))
         return;
     if (fs::equivalent(SystemPath(input), out, ec))
-        throw MakeRomError(WithFileName("--out называет сам входной файл %s: он не перезаписывается.", output));
+        throw MakeRomError(Text("cli.make-rom.out-is-input", {{"file", ShownFileName(output)}}));
     if (!fs::is_regular_file(out, ec))
-        throw MakeRomError(WithFileName("%s не обычный файл: образ туда не пишется.", output));
+        throw MakeRomError(Text("cli.make-rom.out-not-regular", {{"file", ShownFileName(output)}}));
 }
 
 // Into a new file beside the target, renamed over it once it is on the disk: an interrupted run
@@ -89,7 +90,7 @@ void WriteWhole(const std::string& target, const std::vector<uint8_t>& bytes)
         return;
     std::error_code ec;
     fs::remove(temp, ec);
-    throw MakeRomError(WithFileName("Не могу записать файл %s.", target));
+    throw MakeRomError(Text("cli.make-rom.write-failed", {{"file", ShownFileName(target)}}));
 }
 }  // namespace
 
@@ -107,15 +108,22 @@ int RunMakeRom(const CliOptions& options, std::ostream& out)
         CheckNameAgainstContent(options.FileName, format);
         const MadeRom rom = MakeRom(input, settings);
         WriteWhole(*options.OutFile, rom.Bytes);
-        out << WithFileName("Прочитан %s", options.FileName) << " как " << InputFormatName(rom.Format) << ": "
-            << rom.DataBytes << " байт данных с адреса " << AddressText(rom.BaseAddress) << ".\n"
-            << WithFileName("Записан образ %s", *options.OutFile) << ": " << rom.Pages << " стр. по "
-            << settings.PageSize << " байт, тип " << int(settings.McuType) << ", версия " << VersionText(settings.Version)
-            << ", базовый адрес " << AddressText(rom.BaseAddress) << ", " << rom.Bytes.size() << " байт."
+        out << Text("cli.make-rom.read", {{"file", ShownFileName(options.FileName)},
+                                          {"format", InputFormatName(rom.Format)},
+                                          {"bytes", rom.DataBytes},
+                                          {"address", AddressText(rom.BaseAddress)}})
+            << "\n"
+            << Text("cli.make-rom.written", {{"file", ShownFileName(*options.OutFile)},
+                                             {"pages", rom.Pages},
+                                             {"page-size", settings.PageSize},
+                                             {"type", settings.McuType},
+                                             {"version", VersionText(settings.Version)},
+                                             {"address", AddressText(rom.BaseAddress)},
+                                             {"size", rom.Bytes.size()}})
             << std::endl;
         return ExitFinished;
     } catch (const RecordError& e) {
-        ShowError(WithFileName("%s, ", options.FileName) + e.what());
+        ShowError(Text("cli.make-rom.input-error", {{"file", ShownFileName(options.FileName)}, {"reason", e.what()}}));
     } catch (const MakeRomError& e) {
         ShowError(e.what());
     }

@@ -1,5 +1,6 @@
 #include "cli/mismatch_details.h"
 
+#include "common/text.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/typed_devices.h"
 
@@ -8,12 +9,12 @@ std::optional<std::string> MismatchDetails(const CliOptions& options, const Down
     if (!report.DeviceType)
         return std::nullopt;
     if (FindBootloader(options.Variant)->Identity == IdentityReply::TypeCode) {
-        std::string text = "Устройство: код типа " + std::to_string(*report.DeviceType);
-        if (!FindTypedDevice(*report.DeviceType))
-            return text + ", его нет в таблице типов.";
+        const uint16_t code = *report.DeviceType;
+        if (!FindTypedDevice(code))
+            return Text("cli.mismatch.type-code-unknown", {{"code", code}});
         if (options.TypeCode)
-            text += "; требуется код типа " + std::to_string(*options.TypeCode);
-        return text + ".";
+            return Text("cli.mismatch.type-code-required", {{"code", code}, {"required", *options.TypeCode}});
+        return Text("cli.mismatch.type-code", {{"code", code}});
     }
     // The download's own message names both numbers where the trailer is compared.
     return std::nullopt;

@@ -7,20 +7,21 @@
 namespace {
 // clang-format off
 constexpr OutcomeRow Rows[] = {
-    // outcome                     text              log word     exit code      tally
-    {DownloadOutcome::Error,     "ошибка",         "failed",    ExitFailed,    TallyColumn::Failed,
-     "Плата не записана: проверьте её разъём и питание и загрузите её снова."},
-    {DownloadOutcome::Finished,  "окончена",       "finished",  ExitFinished,  TallyColumn::Finished, ""},
-    {DownloadOutcome::Mismatch,  "не та прошивка", "mismatch",  ExitFailed,    TallyColumn::Mismatched,
-     "Плата не записана: возьмите файл прошивки для её типа и версии (они названы выше)."},
-    {DownloadOutcome::Cancelled, "прервана",       "cancelled", ExitCancelled, TallyColumn::Other,
-     "Плата может быть записана не полностью: загрузите её снова, прежде чем отдать."},
-    {DownloadOutcome::NoAnswer,  "нет ответа",     "no-answer", ExitNoAnswer,  TallyColumn::Other,
-     "Загрузчик не ответил: проверьте порт, кабель и питание платы и включите её снова."},
-    {DownloadOutcome::PortLost,  "порт пропал",    "port-lost", ExitFailed,    TallyColumn::Failed,
-     "Плата может быть записана не полностью: подключите адаптер снова и загрузите её заново."},
-    {DownloadOutcome::Withheld,  "не загружена",   "not-loaded", ExitFailed,   TallyColumn::Failed,
-     "Плата не тронута: верните журналу место или папку (он назван выше) и загрузите её снова."},
+    // outcome                   text                               log word      exit code      tally
+    {DownloadOutcome::Error,     TextKey("cli.outcome.failed"),     "failed",     ExitFailed,    TallyColumn::Failed,
+     TextKey("cli.next-step.failed")},
+    {DownloadOutcome::Finished,  TextKey("cli.outcome.finished"),   "finished",   ExitFinished,  TallyColumn::Finished,
+     std::nullopt},
+    {DownloadOutcome::Mismatch,  TextKey("cli.outcome.mismatch"),   "mismatch",   ExitFailed,    TallyColumn::Mismatched,
+     TextKey("cli.next-step.mismatch")},
+    {DownloadOutcome::Cancelled, TextKey("cli.outcome.cancelled"),  "cancelled",  ExitCancelled, TallyColumn::Other,
+     TextKey("cli.next-step.cancelled")},
+    {DownloadOutcome::NoAnswer,  TextKey("cli.outcome.no-answer"),  "no-answer",  ExitNoAnswer,  TallyColumn::Other,
+     TextKey("cli.next-step.no-answer")},
+    {DownloadOutcome::PortLost,  TextKey("cli.outcome.port-lost"),  "port-lost",  ExitFailed,    TallyColumn::Failed,
+     TextKey("cli.next-step.port-lost")},
+    {DownloadOutcome::Withheld,  TextKey("cli.outcome.not-loaded"), "not-loaded", ExitFailed,    TallyColumn::Failed,
+     TextKey("cli.next-step.not-loaded")},
 };
 // clang-format on
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/download_outcome.h"
 
 #include <string>
+#include <optional>
 
 // Where a board's outcome counts in the production line's tally.
 enum class TallyColumn { Finished, Failed, Mismatched, Other };
@@ -10,11 +12,11 @@ enum class TallyColumn { Finished, Failed, Mismatched, Other };
 // What the tool makes of one download outcome: a row each, so that a new outcome is one more row.
 struct OutcomeRow {
     DownloadOutcome Outcome;
-    const char* Text;     // in the board's line: "окончена"
+    TextKey Text;         // in the board's line
     const char* LogWord;  // in the log's outcome column, for a spreadsheet's filter: "finished"
     int ExitCode;
     TallyColumn Column;
-    const char* NextStep;  // what the technician does next; empty when nothing is to be done
+    std::optional<TextKey> NextStep;  // what the technician does next; none when nothing is to be done
 };
 
 // The row of the outcome; an outcome without one counts as a failure.

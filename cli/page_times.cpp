@@ -1,5 +1,7 @@
 #include "cli/page_times.h"
 
+#include "common/text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -20,9 +22,11 @@ std::string Rate(uint64_t bytes, double seconds)
 std::string PlanLine(const PagePlan& plan)
 {
     const uint64_t bytes = uint64_t{plan.Pages} * plan.PageSize;
-    return "Страниц: " + std::to_string(plan.Pages) + " по " + std::to_string(plan.PageSize) + " байт (" +
-           std::to_string(bytes) + " байт); на " + std::to_string(plan.BaudRate) + " бод это не меньше " +
-           Seconds(plan.LineSeconds) + " с.";
+    return Text("cli.pages.plan", {{"pages", plan.Pages},
+                                   {"page-size", plan.PageSize},
+                                   {"bytes", bytes},
+                                   {"baud", plan.BaudRate},
+                                   {"seconds", Seconds(plan.LineSeconds)}});
 }
 
 std::string BarPagesText(const PagePlan& plan, uint32_t done, double seconds)
@@ -30,14 +34,15 @@ std::string BarPagesText(const PagePlan& plan, uint32_t done, double seconds)
     const uint32_t left = plan.Pages > done ? plan.Pages - done : 0;
     const double leftSeconds =
         done > 0 ? seconds / done * left : plan.Pages > 0 ? plan.LineSeconds / plan.Pages * left : 0;
-    return std::to_string(done) + "/" + std::to_string(plan.Pages) + " стр.  " +
-           Rate(uint64_t{done} * plan.PageSize, seconds) + " байт/с  осталось " +
-           std::to_string(std::lround(leftSeconds)) + " с";
+    return Text("cli.pages.bar", {{"done", done},
+                                  {"pages", plan.Pages},
+                                  {"rate", Rate(uint64_t{done} * plan.PageSize, seconds)},
+                                  {"left", std::lround(leftSeconds)}});
 }
 
 std::string SummaryLine(const PagePlan& plan, uint32_t done, double seconds)
 {
     const uint64_t bytes = uint64_t{done} * plan.PageSize;
-    return "Записано страниц: " + std::to_string(done) + ", " + std::to_string(bytes) + " байт за " +
-           Seconds(seconds) + " с, " + Rate(bytes, seconds) + " байт/с.";
+    return Text("cli.pages.summary",
+                {{"pages", done}, {"bytes", bytes}, {"seconds", Seconds(seconds)}, {"rate", Rate(bytes, seconds)}});
 }

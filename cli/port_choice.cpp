@@ -1,6 +1,7 @@
 #include "cli/port_choice.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/port_problem_text.h"
 #include "link/rs_link.h"
 #include "platform/file_names.h"
@@ -52,9 +53,7 @@ std::string PortTitle(const CliOptions& options, int port)
 bool PortUsable(TZr_RS& link, int port)
 {
     if (port < 1 || port > MaxPortNumber) {
-        ShowError(WithFileName("COM-порт не задан: укажите --port или --device, или [RS232] Port в %s.",
-                               LoaderSettingsPath()),
-                  "no-port-given");
+        ShowError(Text("cli.port.not-set", {{"file", ShownFileName(LoaderSettingsPath())}}), "no-port-given");
         return false;
     }
     if (!link.ProbePort(port)) {

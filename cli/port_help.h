@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The last lines of --help before the settings file: what a COM number names on this system,
 // with an example of this system.
-extern const char* const PortHelpText;
+std::string PortHelpText();

@@ -2,6 +2,7 @@
 
 #include "cli/json_events.h"
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/latency_note.h"
 #include "link/port_listing.h"
 #include "link/rs_link.h"
@@ -17,7 +18,7 @@ bool PrintPortList(std::ostream& out, bool json)
         return static_cast<bool>(out);
     }
     if (ports.empty())
-        out << "Нет COM-портов, за которыми есть устройство." << std::endl;
+        out << Text("cli.ports.none") << std::endl;
     for (const ListedPort& port : ports)
         out << ListedPortText(port) << std::endl;
     return static_cast<bool>(out);

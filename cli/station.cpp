@@ -16,6 +16,7 @@
 #include "cli/port_report.h"
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
@@ -53,14 +54,21 @@ std::optional<FileStamp> StampOf(const std::string& fileName)
 // "Плата 3: тип 1, версия 0x0100, окончена, 16 стр., 12.5 с."
 std::string PlainBoardLine(uint32_t ordinal, const BoardResult& result)
 {
-    std::string line = "Плата " + std::to_string(ordinal) + ": ";
-    if (result.Report.DeviceType)
-        line += "тип " + std::to_string(*result.Report.DeviceType) + ", ";
-    if (result.Report.DeviceVersion)
-        line += "версия " + VersionText(*result.Report.DeviceVersion) + ", ";
-    char rest[64];
-    std::snprintf(rest, sizeof rest, ", %u стр., %.1f с.", result.Report.PagesWritten, result.Seconds);
-    return line + OutcomeRowOf(result.Outcome).Text + rest;
+    const DownloadReport& report = result.Report;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", result.Seconds);
+    const std::string type = report.DeviceType ? std::to_string(*report.DeviceType) : "";
+    const std::string version = report.DeviceVersion ? VersionText(*report.DeviceVersion) : "";
+    const TextKey line = report.DeviceType && report.DeviceVersion ? TextKey("cli.board.line-type-version")
+                         : report.DeviceType                       ? TextKey("cli.board.line-type")
+                         : report.DeviceVersion                    ? TextKey("cli.board.line-version")
+                                                                   : TextKey("cli.board.line");
+    return Text(line, {{"board", ordinal},
+                       {"type", type},
+                       {"version", version},
+                       {"outcome", Text(OutcomeRowOf(result.Outcome).Text)},
+                       {"pages", report.PagesWritten},
+                       {"seconds", seconds}});
 }
 
 // The same, marked, with what to do next.
@@ -121,7 +129,7 @@ BoardResult Station::Load()
     result.Outcome = RunDownload(link_, request);
     // A bootloader heard only late has been told as such.
     if (result.Outcome == DownloadOutcome::NoAnswer && !link_.LateReplyMs)
-        ShowError("Загрузчик не ответил за " + std::to_string(*options_.WaitSeconds) + " с.", "no-answer");
+        ShowError(Text("cli.no-answer-within", {{"seconds", *options_.WaitSeconds}}), "no-answer");
     const auto end = std::chrono::steady_clock::now();
     result.Seconds = std::chrono::duration<double>(end - start).count();
     if (board_.AnsweredAt)
@@ -133,7 +141,7 @@ BoardResult Station::Load()
                              : std::nullopt;
     if (details) {
         ShowError(*details, LastErrorCode());
-        result.Message += " " + *details;
+        result.Message = Text("cli.board.message-details", {{"message", result.Message}, {"details", *details}});
     }
     result.Code = OutcomeCode(result.Outcome, LastErrorCode());
     board_.Report = nullptr;
@@ -150,7 +158,7 @@ bool Station::ReadyToRecord(const DownloadReport& report)
     BoardRecord record = RecordOf(interrupted);
     record.Outcome = InterruptedOutcome;
     record.Code = InterruptedOutcome;
-    record.Message = InterruptedMessage;
+    record.Message = Text(InterruptedMessage);
     record.Seconds = SecondsSinceStart();
     try {
         log_->Prove();
@@ -158,8 +166,7 @@ bool Station::ReadyToRecord(const DownloadReport& report)
         interrupted_ = record;
         return true;
     } catch (const AppendFileError& e) {
-        ShowError(std::string(e.what()) + " Плата не тронута: без строки о ней в журнале она не загружается.",
-                  "log-unwritable");
+        ShowError(Text("cli.log.board-untouched", {{"reason", e.what()}}), "log-unwritable");
     }
     return false;
 }
@@ -188,7 +195,7 @@ BoardRecord Station::RecordOf(const BoardResult& result) const
     record.Variant = options_.Variant;
     record.DeviceType = result.Report.DeviceType;
     record.DeviceVersion = result.Report.DeviceVersion;
-    record.ImagePath = WithFileName("%s", SystemName(std::filesystem::absolute(SystemPath(options_.FileName))));
+    record.ImagePath = ShownFileName(SystemName(std::filesystem::absolute(SystemPath(options_.FileName))));
     record.ImageSha256 = imageSha256_;
     record.PagesWritten = result.Report.PagesWritten;
     record.Outcome = OutcomeRowOf(result.Outcome).LogWord;
@@ -217,8 +224,7 @@ std::optional<bool> Station::Record(const BoardResult& result)
         log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
         written = true;
     } catch (const AppendFileError& e) {
-        ShowError(std::string(e.what()) + " Следующая плата не загружается: без записи о ней нельзя.",
-                  "log-unwritable");
+        ShowError(Text("cli.log.next-board-stopped", {{"reason", e.what()}}), "log-unwritable");
     }
     GuardPageWrites(false);
     // A row refused waits in the journal: the next start with this log writes it.
@@ -262,7 +268,7 @@ bool Station::WaitForNextBoard()
 {
     const DownloadRequest request = RequestOf(options_);
     if (!options_.Quiet)
-        std::cout << "Снимите плату и подключите следующую (Ctrl+C — закончить)." << std::endl;
+        std::cout << Text("cli.line.next-board") << std::endl;
     link_.SetActive(true);
     if (const auto rate = BootloaderRate(request))
         link_.SetBaudRate(*rate);
@@ -276,8 +282,7 @@ bool Station::WaitForAdapter()
 {
     link_.SetActive(true);
     if (!link_.PortOpen) {
-        std::cout << "Порт " << PortTitle(options_, port_)
-                  << " недоступен: жду, когда адаптер вернётся (Ctrl+C — закончить)." << std::endl;
+        std::cout << Text("cli.line.port-gone", {{"port", PortTitle(options_, port_)}}) << std::endl;
         while (!link_.PortOpen) {
             for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
                 if (Interrupts() > 0)
@@ -286,7 +291,7 @@ bool Station::WaitForAdapter()
             }
             link_.SetActive(true);
         }
-        std::cout << "Порт " << PortName(options_, port_) << " снова на месте." << std::endl;
+        std::cout << Text("cli.line.port-back", {{"port", PortName(options_, port_)}}) << std::endl;
     }
     link_.SetActive(false);
     return true;
@@ -300,8 +305,7 @@ bool Station::ImageStillCurrent()
     // A copy in progress is never taken: the file is read once its size and time have held for a
     // while, and again if they moved while it was read.
     if (!options_.Quiet)
-        std::cout << WithFileName("Файл прошивки %s изменился: жду, пока он перестанет меняться.", options_.FileName)
-                  << std::endl;
+        std::cout << Text("cli.line.image-changing", {{"file", ShownFileName(options_.FileName)}}) << std::endl;
     for (;;) {
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
             if (Interrupts() > 0)
@@ -321,8 +325,9 @@ bool Station::ImageStillCurrent()
         Take(std::move(*image));
         break;
     }
-    std::cout << WithFileName("Файл прошивки %s изменился и прочитан заново, SHA-256 ", options_.FileName)
-              << imageSha256_ << "." << std::endl;
+    std::cout << Text("cli.line.image-read-again",
+                      {{"file", ShownFileName(options_.FileName)}, {"sha256", imageSha256_}})
+              << std::endl;
     return true;
 }
 
@@ -371,11 +376,13 @@ int Station::RunLine()
             break;
     }
     link_.Device().KeepClaim(false);
-    std::cout << "Итог: плат " << tally.Boards << ", окончено " << tally.Finished << ", с ошибкой "
-              << tally.Failed << ", не та прошивка " << tally.Mismatched;
-    if (tally.Other > 0)
-        std::cout << ", прервано или без ответа " << tally.Other;
-    std::cout << "." << std::endl;
+    std::cout << Text(tally.Other > 0 ? TextKey("cli.line.tally-other") : TextKey("cli.line.tally"),
+                      {{"boards", tally.Boards},
+                       {"finished", tally.Finished},
+                       {"failed", tally.Failed},
+                       {"mismatched", tally.Mismatched},
+                       {"other", tally.Other}})
+              << std::endl;
     events_.Tally(tally);
     if (code == ExitFinished && tally.Finished != tally.Boards)
         code = ExitFailed;

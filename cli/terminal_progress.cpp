@@ -1,22 +1,19 @@
 #include "cli/terminal_progress.h"
 
 #include "cli/page_times.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 constexpr int BarWidth = 30;
-}
 
-const char* const WritingGoesOnMessage =
-    "Ctrl+C: запись страниц продолжается, чтобы не оставить устройство записанным не полностью. "
-    "Второе Ctrl+C прервёт её.";
-const char* const DownloadGoesOnMessage =
-    "Ctrl+C: загрузка продолжается, чтобы не оставить устройство стёртым или записанным не полностью. "
-    "Второе Ctrl+C прервёт её.";
-const char* const WritingAbandonedMessage =
-    "Запись прервана: устройство записано не полностью. Загрузите прошивку снова.";
+constexpr TextKey WritingGoesOnMessage = TextKey("cli.progress.writing-goes-on");
+constexpr TextKey DownloadGoesOnMessage = TextKey("cli.progress.download-goes-on");
+constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abandoned");
+}  // namespace
+
 
 TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
                                    std::function<void(bool)> guardPages, bool quiet)
@@ -48,8 +45,8 @@ void TerminalProgress::TellInterrupts() const
         return;
     interruptsTold_ = interrupts;
     EndLine();
-    const char* goesOn = gaugeVisible_ ? WritingGoesOnMessage : DownloadGoesOnMessage;
-    out_ << (interrupts >= 2 ? WritingAbandonedMessage : goesOn) << std::endl;
+    const TextKey goesOn = gaugeVisible_ ? WritingGoesOnMessage : DownloadGoesOnMessage;
+    out_ << Text(interrupts >= 2 ? WritingAbandonedMessage : goesOn) << std::endl;
     shown_ = -1;  // the bar starts again under the note
     Draw();
 }

@@ -412,6 +412,56 @@ TEST_F(CliTest, VersionAndTheSettingsFileOfAPortableCopy)
                           (fs::path(ARMLOADER_CLI).parent_path() / "armloader.ini").string() + "\n"));
 }
 
+bool HasCyrillic(const std::string& text)
+{
+    // U+0400..U+04FF: lead bytes 0xD0..0xD3 in UTF-8.
+    return std::ranges::any_of(text, [](char c) { return (static_cast<unsigned char>(c) & 0xFC) == 0xD0; });
+}
+
+TEST_F(CliTest, UnderAnEnglishLanguageTheHelpUsageErrorsAndImageTextsAreEnglish)
+{
+    const Bytes image = MakeImage(2048 + 100);
+    const std::string rom = WriteImage(image);
+    WriteFileBytes(folder / "in.hex", ":0400000001020304F2\n:00000001FF\n");
+    const struct {
+        std::vector<std::string> Args;
+        int ExitCode;
+        const char* Shows;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: armloader-cli"},
+        {{"--variant", "245", "f.rom"}, 2, "--variant: expected 244, 240, 241 or 252, got \"245\"."},
+        {{"--clock", "7372800", "f.rom"}, 2, "apply only to --variant 240."},
+        {{"--port", "33", "f.rom"}, 2, "See: armloader-cli --help"},
+        {{"a.rom", "b.rom"}, 2, "Unexpected argument: \"b.rom\"."},
+        {{"--info", rom}, 0, "Bytes after the last whole page (not written): 100\n"},
+        {{"--make-rom", (folder / "in.hex").string(), "--out", (folder / "made.rom").string(), "--mcu-type", "1",
+          "--fw-version", "0x0100"},
+         0, "as Intel HEX: 4 bytes of data from address 0x00000000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        std::vector<std::string> args = {"LANGUAGE=en", ARMLOADER_CLI};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const CliResult r = Run(args, "/usr/bin/env");
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        EXPECT_THAT(r.Out + r.Err, HasSubstr(c.Shows));
+        EXPECT_FALSE(HasCyrillic(r.Out + r.Err)) << r.Out << r.Err;
+    }
+    // The same help in Russian lists the same options, line for line.
+    const CliResult english = Run({"LANGUAGE=en", ARMLOADER_CLI, "--help"}, "/usr/bin/env");
+    const CliResult russian = Run({"--help"});
+    const auto options = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("  -"))
+                found.push_back(line.substr(0, line.find_first_of(' ', line.find("--"))));
+        return found;
+    };
+    EXPECT_EQ(options(english.Out), options(russian.Out));
+    EXPECT_FALSE(options(russian.Out).empty());
+}
+
 // Run as an ordinary user (nobody, in no group), as a technician's account would be.
 class CliAsUserTest : public CliTest {
 protected:

@@ -77,10 +77,15 @@ std::unique_ptr<ChildProcess> WinePrefix::Start(const std::filesystem::path& pro
             continue;
         if (!locale.empty() && (e.starts_with("LANG=") || e.starts_with("LANGUAGE=") || e.starts_with("LC_")))
             continue;
+        // Wine takes the user's language from LC_MESSAGES, which LC_ALL would override.
+        if (e.starts_with("LC_ALL=") || e.starts_with("LC_MESSAGES="))
+            continue;
         environment.emplace_back(e);
     }
     if (!locale.empty())
         environment.push_back("LANG=" + locale);
+    // The programs speak their own language here, as the tests expect, whatever the code page.
+    environment.push_back("LC_MESSAGES=ru_RU.UTF-8");
     if (!display.empty())
         environment.push_back("DISPLAY=" + display);
     // The prefix and the temporary folder under which its running server is found.

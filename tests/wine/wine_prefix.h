@@ -40,7 +40,8 @@ public:
     std::unique_ptr<ChildProcess> StartCli(const std::vector<std::string>& args) const;
     // A Windows program of this machine, started in the prefix under a Unix locale (LANG, with the
     // LC_* of the tests' own environment dropped), from which Wine takes the ANSI code page, and
-    // on an X display when one is named (none otherwise: nothing may open a window).
+    // on an X display when one is named (none otherwise: nothing may open a window). Its user
+    // language is Russian, the programs' own, in every locale.
     std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program, const std::vector<std::string>& args,
                                         const std::string& locale, const std::string& display = {}) const;
 
