@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/download_outcome.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ struct BootloaderVariant {
     bool Erases;                 // the device is erased before the first page
     bool FinishFailureEnds;      // a failed Finish fails the download: the device may not have taken it
     bool Default;                // the bootloader of a request that names none (one row)
-    const char* Description;     // one line of the command line's help: rate and what sets it apart
+    TextKey Description;         // one line of the command line's help: rate and what sets it apart
     DownloadOutcome (*Download)(TZr_RS& link, const DownloadRequest& request);
     DownloadOpening (*Opening)(const DownloadRequest& request);  // how it takes the port and waits
 };

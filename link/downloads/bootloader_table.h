@@ -7,24 +7,20 @@
 #include <optional>
 
 // The bootloaders, one row each. A row and its download file (download_<address>.cpp, which
-// defines the row's download, opening and description) make a variant; the front ends, the
+// defines the row's download and opening) make a variant; the front ends, the
 // command line's help and the library read the columns and name no variant themselves.
 
 DownloadOutcome RunFirmware(TZr_RS& link, const DownloadRequest& request);
 DownloadOpening FirmwareOpening(const DownloadRequest& request);
-extern const char FirmwareDescription[];
 
 DownloadOutcome RunTyped(TZr_RS& link, const DownloadRequest& request);
 DownloadOpening TypedOpening(const DownloadRequest& request);
-extern const char TypedDescription[];
 
 DownloadOutcome RunKeepHead(TZr_RS& link, const DownloadRequest& request);
 DownloadOpening KeepHeadOpening(const DownloadRequest& request);
-extern const char KeepHeadDescription[];
 
 DownloadOutcome RunChecked(TZr_RS& link, const DownloadRequest& request);
 DownloadOpening CheckedOpening(const DownloadRequest& request);
-extern const char CheckedDescription[];
 
 // The order of the rows is the order in which the command line lists them.
 inline constexpr BootloaderVariant Bootloaders[] = {
@@ -37,7 +33,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = "Сбой при записи(2).",
         .ReadsTrailer = true, .Identity = IdentityReply::TypeVersion,
         .Erases = false, .FinishFailureEnds = false, .Default = true,
-        .Description = FirmwareDescription, .Download = RunFirmware, .Opening = FirmwareOpening,
+        .Description = TextKey("link.variant.244.help"), .Download = RunFirmware, .Opening = FirmwareOpening,
     },
     {
         .Address = 240, .IdentifyFields = 3,
@@ -48,7 +44,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = nullptr,
         .ReadsTrailer = false, .Identity = IdentityReply::TypeCode,
         .Erases = true, .FinishFailureEnds = true, .Default = false,
-        .Description = TypedDescription, .Download = RunTyped, .Opening = TypedOpening,
+        .Description = TextKey("link.variant.240.help"), .Download = RunTyped, .Opening = TypedOpening,
     },
     {
         .Address = 241, .IdentifyFields = 12,
@@ -59,7 +55,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = nullptr,
         .ReadsTrailer = false, .Identity = IdentityReply::DeviceHead,
         .Erases = false, .FinishFailureEnds = false, .Default = false,
-        .Description = KeepHeadDescription, .Download = RunKeepHead, .Opening = KeepHeadOpening,
+        .Description = TextKey("link.variant.241.help"), .Download = RunKeepHead, .Opening = KeepHeadOpening,
     },
     {
         .Address = 252, .IdentifyFields = 3,
@@ -70,7 +66,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = "Низкое питание устройства(2).",
         .ReadsTrailer = true, .Identity = IdentityReply::TypeVersion,
         .Erases = false, .FinishFailureEnds = false, .Default = false,
-        .Description = CheckedDescription, .Download = RunChecked, .Opening = CheckedOpening,
+        .Description = TextKey("link.variant.252.help"), .Download = RunChecked, .Opening = CheckedOpening,
     },
 };
 inline constexpr const BootloaderVariant& Bootloader244 = Bootloaders[0];

@@ -9,8 +9,6 @@
 #include "link/typed_devices.h"
 #include "link/unwritten_tail.h"
 
-extern const char TypedDescription[] = "скорость от частоты МК, размер страницы по коду типа МК, стирание";
-
 namespace {
 const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
 const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";

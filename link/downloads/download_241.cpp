@@ -7,9 +7,6 @@
 #include "link/downloads/variant_downloads.h"
 #include "link/progress_window.h"
 
-extern const char KeepHeadDescription[] =
-    "115200 бод, первые 6 байт берутся из устройства, 2-я страница не пишется";
-
 namespace {
 // This bootloader never receives the image's second page.
 constexpr uint32_t KeptPage = 1;

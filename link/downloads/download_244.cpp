@@ -9,8 +9,6 @@ const char* const PowerCycleLabel = "Переподключите питание
 const char* const CheckingVersionLabel = "Определение версии МК...";
 const char* const WritingFirmwareLabel = "Загрузка прошивки...";
 const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
-extern const char FirmwareDescription[] = "19200 бод, тип и версия МК сверяются с концом файла";
-
 DownloadOpening FirmwareOpening(const DownloadRequest&)
 {
     return {

@@ -5,8 +5,6 @@
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
 
-extern const char CheckedDescription[] = "115200 бод, тип и версия прошивки сверяются с концом файла";
-
 namespace {
 const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
 const char* const CheckingFirmwareLabel = "Определение версии прошивки...";

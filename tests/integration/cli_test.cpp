@@ -677,7 +677,7 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     const char* outcomes[] = {"finished", "failed", "finished"};
     for (size_t i = 1; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(rows[i].size(), 13u);
+        ASSERT_EQ(rows[i].size(), 14u);
         EXPECT_THAT(rows[i][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"));
         EXPECT_EQ(rows[i][1], sim.SlavePath());  // a --device run is logged by its path
         EXPECT_EQ(rows[i][2], sim.SlavePath());
@@ -742,9 +742,11 @@ TEST_F(CliTest, TheLogNamesADevicePortByItsPathAndTimesTheWriteFromTheAnswer)
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto rows = CsvRows(ReadFileBytes(log));
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(rows[0].size(), 13u);
+    ASSERT_EQ(rows[0].size(), 14u);
     EXPECT_EQ(rows[0][1], "port");
     EXPECT_EQ(rows[0][12], "write seconds");
+    EXPECT_EQ(rows[0][13], "code");
+    EXPECT_EQ(rows[1][13], "finished");
     EXPECT_EQ(rows[1][1], sim.SlavePath());
     EXPECT_EQ(rows[1][2], sim.SlavePath());
     const double seconds = std::stod(rows[1][11]);
@@ -843,7 +845,7 @@ TEST_F(CliTest, StationsOnOnePcShareOneLogAndEveryRowStaysWhole)
     EXPECT_EQ(rows[0][0], "time");
     std::map<std::string, int> perPort;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 13u) << i;
+        ASSERT_EQ(rows[i].size(), 14u) << i;
         EXPECT_EQ(rows[i][9], "finished");
         ++perPort[rows[i][2]];
     }
@@ -1459,7 +1461,7 @@ TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
     EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr(NoLinkMessage)));
     const auto rows = CsvRows(ReadFileBytes(log));
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(rows[1].size(), 13u);
+    ASSERT_EQ(rows[1].size(), 14u);
     EXPECT_EQ(rows[1][9], "port-lost");
 }
 
@@ -1709,7 +1711,7 @@ TEST_F(CliTest, ARunKilledDuringThePagesGetsItsRowAtTheNextStart)
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         const auto rows = CsvRows(ReadFileBytes(log));
         ASSERT_EQ(rows.size(), 3u);
-        ASSERT_EQ(rows[1].size(), 13u);
+        ASSERT_EQ(rows[1].size(), 14u);
         EXPECT_THAT(rows[1][0], testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.*"));
         EXPECT_EQ(rows[1][1], sim.SlavePath());
         EXPECT_EQ(rows[1][2], sim.SlavePath());

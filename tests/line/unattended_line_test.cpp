@@ -300,7 +300,7 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
             const auto& [board, fault] = boards[i];
             const auto& row = own[i];
             SCOPED_TRACE("board " + std::to_string(i + 1) + ", " + FaultNames[static_cast<int>(fault)]);
-            ASSERT_EQ(row.size(), 13u);
+            ASSERT_EQ(row.size(), 14u);
             const std::string& outcome = row[9];
             ++outcomes[outcome];
             EXPECT_NE(outcome, "interrupted");

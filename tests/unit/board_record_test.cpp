@@ -40,9 +40,10 @@ TEST(BoardRecord, ARowHasEveryColumnOfTheHeaderEvenWhenFieldsAreEmpty)
     record.DeviceVersion = 0x0100;
     record.WriteSeconds = 0.34;
     EXPECT_NE(CsvRow(record).find(",241,1,0x0100,"), std::string::npos);
-    EXPECT_TRUE(CsvRow(record).ends_with(",12.5,0.3\r\n")) << CsvRow(record);
+    record.Code = "port-lost";
+    EXPECT_TRUE(CsvRow(record).ends_with(",12.5,0.3,port-lost\r\n")) << CsvRow(record);
     EXPECT_EQ(CsvHeader(), "time,port,device path,variant,device type,device version,image,image sha256,"
-                           "pages written,outcome,message,seconds,write seconds\r\n");
+                           "pages written,outcome,message,seconds,write seconds,code\r\n");
 }
 
 }  // namespace
