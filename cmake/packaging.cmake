@@ -47,18 +47,25 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
 add_custom_target(armloader_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Man pages, written as such in packaging/man/ under the installed names, gzipped as Debian wants.
+# Man pages, written as such in packaging/man/ under the installed names, gzipped as Debian wants:
+# the English ones as the default pages, the Russian ones (packaging/man/ru/) under the ru section.
 set(armloader_man_dir ${PROJECT_BINARY_DIR}/man)
-set(armloader_man_pages "")
-foreach(page armloader armloader-cli ${armloader_installed_bootsim})
-  add_custom_command(OUTPUT ${armloader_man_dir}/${page}.1.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${armloader_man_dir}
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${armloader_man_dir}/${page}.1.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
-  list(APPEND armloader_man_pages ${armloader_man_dir}/${page}.1.gz)
+set(armloader_man_targets "")
+foreach(language_dir "" "ru/")
+  set(armloader_man_pages "")
+  foreach(page armloader armloader-cli ${armloader_installed_bootsim})
+    set(source ${PROJECT_SOURCE_DIR}/packaging/man/${language_dir}${page}.1)
+    set(gzipped ${armloader_man_dir}/${language_dir}${page}.1.gz)
+    add_custom_command(OUTPUT ${gzipped}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${armloader_man_dir}/${language_dir}
+      COMMAND gzip -9nc ${source} > ${gzipped}
+      DEPENDS ${source})
+    list(APPEND armloader_man_pages ${gzipped})
+  endforeach()
+  list(APPEND armloader_man_targets ${armloader_man_pages})
+  install(FILES ${armloader_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language_dir}man1)
 endforeach()
-add_custom_target(armloader_man_pages ALL DEPENDS ${armloader_man_pages})
-install(FILES ${armloader_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(armloader_man_pages ALL DEPENDS ${armloader_man_targets})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME armloader)

@@ -1,6 +1,7 @@
 #include "app/dialogs/dialog_rules.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/port_dialogs.h"
 
 #include <charconv>
@@ -27,7 +28,7 @@ std::optional<uint32_t> BaudRateOfText(const std::string& text)
 
 std::string HelpUnavailableText(int helpContext)
 {
-    return "Справка недоступна (раздел " + std::to_string(helpContext) + ").";
+    return Text("app.dialog.help-unavailable", {{"topic", helpContext}});
 }
 
 void ShowHelpTopic(int helpContext) { ShowInfo(HelpUnavailableText(helpContext)); }

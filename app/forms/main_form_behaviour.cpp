@@ -4,6 +4,7 @@
 #include "app/forms/settings_file.h"
 #include "common/messages.h"
 #include "common/sys.h"
+#include "common/text.h"
 #include "image/image_formats.h"
 #include "link/access_gate.h"
 #include "link/downloads/download_request.h"
@@ -110,7 +111,7 @@ void MainFormBehaviour::FormShow()
         LinkDevice->SetActive(false);
         LinkDevice->SetPortType(static_cast<uint8_t>(portType >= Rs232 && portType <= Rs485WithEcho ? portType
                                                                                                   : Rs485WithEcho));
-        view_.SetPortCaption(MainFormDesign::bRS232Caption);
+        view_.SetPortCaption(Text(MainFormDesign::bRS232Caption));
         LinkDevice->ReplyTimeout = IdleReplyTimeout;
         view_.ShowFileName(FirmwareFileName);
         linkReady_ = true;
@@ -168,16 +169,14 @@ void MainFormBehaviour::bLoadProgClick()
     const auto& trace = LinkDevice->Trace;
     if (trace && trace->Name() != "-" && IdentityOf(trace->Name()) &&
         IdentityOf(trace->Name()) == IdentityOf(FirmwareFileName)) {
-        ShowError(WithFileName("Файл прошивки %s — это файл трассировки ([RS232] Trace): загрузка не начата.",
-                               FirmwareFileName));
+        ShowError(Text("app.main.image-is-trace", {{"file", ShownFileName(FirmwareFileName)}}));
         return;
     }
     try {
         DownloadRequest request;
         request.FileName = FirmwareFileName;
-        request.Options.PortTypeAdvice = WithFileName(
-            "Укажите в файле настроек %s в разделе [RS232] PortType=0 (RS-232) или PortType=1 (RS-422).",
-            SettingsPath());
+        request.Options.PortTypeAdvice =
+            Text("app.main.port-type-advice", {{"file", ShownFileName(SettingsPath())}});
         request.Options.RefusesProgramPastPages = true;
         if (const auto problem = ProblemBeforePort(request)) {
             ShowError(*problem);

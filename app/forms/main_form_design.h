@@ -1,24 +1,24 @@
 #pragma once
 
+#include "common/text.h"
 #include "common/window_geometry.h"
 
 // The main window as designed, drawn alike by the Qt and the Win32 front ends: fixed single
 // border with the system menu and the minimise box, the button-face colour, "MS Sans Serif" of
 // 11 pixels (height -11), the controls below in tab order bRS232, bOpen, bLoadProg.
 namespace MainFormDesign {
-inline constexpr const char* Caption = "BootLoader for ARM  (Лорпа)";
+inline constexpr TextKey Caption = TextKey("app.main.caption");
 inline constexpr int ClientWidth = 411;
 inline constexpr int ClientHeight = 216;
 inline constexpr int FontHeight = 11;
 
-// The С and О of СОМ are Cyrillic letters.
-inline constexpr const char* bRS232Caption = "Выбрать СОМ-порт";
+inline constexpr TextKey bRS232Caption = TextKey("app.main.button-port");
 inline constexpr DesignRect bRS232{8, 8, 393, 25};
-inline constexpr const char* bOpenCaption = "Открыть файл прошивки";
+inline constexpr TextKey bOpenCaption = TextKey("app.main.button-open");
 inline constexpr DesignRect bOpen{8, 48, 393, 25};
 inline constexpr const char* lFNText = "lFN"; // replaced at start-up
 inline constexpr DesignRect lFN{16, 88, 369, 33};
-inline constexpr const char* bLoadProgCaption = "Загрузить";
+inline constexpr TextKey bLoadProgCaption = TextKey("app.main.button-load");
 inline constexpr DesignRect bLoadProg{8, 120, 393, 25};
 // The decorative picture, 355 x 60 pixels, stretched into its control with a transparent background.
 inline constexpr DesignRect Image1{96, 160, 240, 40};
@@ -27,6 +27,6 @@ inline constexpr int PictureHeight = 60;
 
 // OpenDialog1: one filter entry; only an existing file in an existing folder, no read-only box,
 // resizable.
-inline constexpr const char* FilterDescription = "Файлы прошивок (*.rom)";
+inline constexpr TextKey FilterDescription = TextKey("app.main.file-filter");
 inline constexpr const char* FilterPattern = "*.rom";
 } // namespace MainFormDesign

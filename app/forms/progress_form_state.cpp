@@ -1,6 +1,10 @@
 #include "app/forms/progress_form_state.h"
 
+#include "app/forms/progress_form_design.h"
+
 #include <algorithm>
+
+ProgressFormState::ProgressFormState() : Label(Text(ProgressFormDesign::ProgressLabelText)) {}
 
 bool ProgressFormState::SetProgress(int percent)
 {

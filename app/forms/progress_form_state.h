@@ -1,14 +1,15 @@
 #pragma once
 
-#include "app/forms/progress_form_design.h"
-
 #include <string>
 
 // What the progress window holds, whatever draws it: the stage text, the gauge, the Cancel
 // button and the flag that the running download polls. The window never closes itself.
 class ProgressFormState {
 public:
-    std::string Label = ProgressFormDesign::ProgressLabelText;
+    // The label starts with the design's text.
+    ProgressFormState();
+
+    std::string Label;
     bool GaugeVisible = true;
     bool CancelVisible = true;
 

@@ -19,9 +19,9 @@
 namespace {
 QString FileNameText(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
-QPushButton* MakeButton(const char* caption, QWidget* parent, const DesignRect& geometry, const QFont& font)
+QPushButton* MakeButton(TextKey caption, QWidget* parent, const DesignRect& geometry, const QFont& font)
 {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    auto* button = new QPushButton(QString::fromStdString(Text(caption)), parent);
     button->setGeometry(ToQRect(geometry));
     button->setFont(font);
     // Enter on a focused button presses it, as Space does.
@@ -43,7 +43,7 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
     using namespace MainFormDesign;
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8(Caption));
+    setWindowTitle(QString::fromStdString(Text(Caption)));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(FontHeight));
     QPalette buttonFace = palette();
@@ -57,7 +57,7 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
     connect(bRS232, &QPushButton::clicked, this, [this] { behaviour_.bRS232Click(); });
 
     OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setNameFilter(QString::fromUtf8(FilterDescription));
+    OpenDialog1->setNameFilter(QString::fromStdString(Text(FilterDescription)));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile); // an existing file in an existing folder
     OpenDialog1->setOption(QFileDialog::ReadOnly);

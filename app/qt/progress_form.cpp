@@ -1,5 +1,6 @@
 #include "app/qt/progress_form.h"
 
+#include "app/forms/progress_form_design.h"
 #include "app/qt/gauge.h"
 #include "app/qt/dialogs/design_font.h"
 #include "app/qt/dialogs/frame_centring.h"
@@ -17,7 +18,7 @@ TProgressForm::TProgressForm(QWidget* mainWindow) : mainWindow_(mainWindow)
     using namespace ProgressFormDesign;
     // No close box: the download that owns the window decides when it goes.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(QString::fromUtf8(Caption));
+    setWindowTitle(QString::fromStdString(Text(Caption)));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont(LabelFontHeight));
 

@@ -1,5 +1,7 @@
 #include "app/qt/qt_message_backend.h"
 
+#include "common/text.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,12 +29,12 @@ int QtMessageBackend::Show(MessageKind kind, const std::string& text)
     QMessageBox box(IconOf(kind), QString::fromStdString(MessageTitle(kind)), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
     if (kind != MessageKind::Confirmation) {
-        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.addButton(QString::fromStdString(Text("app.button.ok")), QMessageBox::AcceptRole);
         box.exec();
         return 0;
     }
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QString::fromStdString(Text("app.button.yes")), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromStdString(Text("app.button.no")), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

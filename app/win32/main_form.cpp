@@ -46,7 +46,7 @@ TMainForm::TMainForm(MainFormOptions options)
     using namespace MainFormDesign;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterClassOnce(instance);
-    window_ = CreateWindowExW(0, ClassName, Wide(Caption).c_str(), Style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
+    window_ = CreateWindowExW(0, ClassName, Wide(Text(Caption)).c_str(), Style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                               nullptr, nullptr, instance, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure));
@@ -55,13 +55,13 @@ TMainForm::TMainForm(MainFormOptions options)
     HFONT bold = DesignFont(FontHeight, true);
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
     // Made in tab order: bRS232, bOpen, bLoadProg.
-    bRS232 = MakeControl(window_, L"BUTTON", bRS232Caption, button, MainFormDesign::bRS232, bRS232Id, bold);
-    bOpen = MakeControl(window_, L"BUTTON", bOpenCaption, button, MainFormDesign::bOpen, bOpenId, bold);
+    bRS232 = MakeControl(window_, L"BUTTON", Text(bRS232Caption), button, MainFormDesign::bRS232, bRS232Id, bold);
+    bOpen = MakeControl(window_, L"BUTTON", Text(bOpenCaption), button, MainFormDesign::bOpen, bOpenId, bold);
     // Wraps a long path without blanks too, as an edit control would.
     lFN = MakeControl(window_, L"STATIC", lFNText, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, MainFormDesign::lFN, -1,
                       bold);
     bLoadProg =
-        MakeControl(window_, L"BUTTON", bLoadProgCaption, button, MainFormDesign::bLoadProg, bLoadProgId, bold);
+        MakeControl(window_, L"BUTTON", Text(bLoadProgCaption), button, MainFormDesign::bLoadProg, bLoadProgId, bold);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDB_DECOR), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     focused_ = bRS232;
@@ -192,7 +192,7 @@ std::optional<std::string> TMainForm::RunOpenDialog()
 {
     using namespace MainFormDesign;
     // The filter: description, pattern, and an empty pair at the end.
-    std::wstring filter = Wide(FilterDescription) + L'\0' + Wide(FilterPattern) + L'\0' + L'\0';
+    std::wstring filter = Wide(Text(FilterDescription)) + L'\0' + Wide(FilterPattern) + L'\0' + L'\0';
     std::vector<wchar_t> file(32768, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);

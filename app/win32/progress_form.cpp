@@ -1,5 +1,6 @@
 #include "app/win32/progress_form.h"
 
+#include "app/forms/progress_form_design.h"
 #include "app/win32/message_loop.h"
 #include "app/dialogs/dialog_designs.h"
 #include "app/win32/dialogs/stock_glyphs.h"
@@ -35,7 +36,7 @@ TProgressForm::TProgressForm(HWND mainWindow)
     RegisterOnce(ClassName, Procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     RegisterOnce(GaugeClassName, GaugeProcedure, nullptr);
     // A caption without the system menu: no border icon at all.
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, ClassName, Wide(Caption).c_str(),
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, ClassName, Wide(Text(Caption)).c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 0, 0, 100, 100, mainWindow, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -46,7 +47,7 @@ TProgressForm::TProgressForm(HWND mainWindow)
     SetWindowLongPtrW(ProgressGauge, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ProgressLabel = MakeControl(window_, L"STATIC", state_.Label, SS_CENTER | SS_NOPREFIX,
                                 ProgressFormDesign::ProgressLabel, -1, DesignFont(LabelFontHeight));
-    BitBtn1 = MakeControl(window_, L"BUTTON", CancelCaption, BS_PUSHBUTTON | WS_TABSTOP, ProgressFormDesign::BitBtn1,
+    BitBtn1 = MakeControl(window_, L"BUTTON", Text(CancelCaption), BS_PUSHBUTTON | WS_TABSTOP, ProgressFormDesign::BitBtn1,
                           IDCANCEL, DesignFont(LabelFontHeight));
     SetStockGlyph(BitBtn1, IDCANCEL);
 

@@ -3,6 +3,7 @@
 #include "app/forms/main_form_design.h"
 #include "app/forms/progress_form_state.h"
 #include "common/clock.h"
+#include "common/language.h"
 #include "common/messages.h"
 #include "common/window_geometry.h"
 #include "link/access_gate.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 // The window behaviour that the Qt and Win32 front ends share, through a view that only records.
@@ -271,6 +273,31 @@ TEST(MainFormArguments, HelpAndVersionAreAnsweredAndAnImageIsNot)
                 ::testing::MatchesRegex("armloader [0-9]+\\.[0-9]+\\.[0-9]+\n"));
     EXPECT_FALSE(WindowProgramHelp({}));
     EXPECT_FALSE(WindowProgramHelp({"плата.rom", "--help"}));
+}
+
+// The help in English names the same options and has no Russian word left in it.
+TEST(MainFormArguments, TheEnglishHelpIsEnglishWithTheSameOptions)
+{
+    // The words that start with a dash after a blank or a comma.
+    const auto optionsOf = [](const std::string& help) {
+        std::set<std::string> options;
+        for (size_t at = help.find('-'); at != std::string::npos; at = help.find('-', at + 1)) {
+            if (at == 0 || (help[at - 1] != ' ' && help[at - 1] != ','))
+                continue;
+            const size_t end = help.find_first_of(" ,\n", at);
+            options.insert(help.substr(at, end - at));
+            at = end - 1;
+        }
+        return options;
+    };
+    const std::string russian = WindowProgramHelp({"--help"}).value_or("");
+    UseLanguage(Language::English);
+    const std::string english = WindowProgramHelp({"-h"}).value_or("");
+    UseLanguage(Language::Russian);
+    EXPECT_EQ(english.rfind("Usage: armloader [FILE.rom]\n", 0), 0u) << english;
+    EXPECT_EQ(english.find_first_of("\xD0\xD1"), std::string::npos) << english;
+    EXPECT_EQ(optionsOf(english), optionsOf(russian));
+    EXPECT_EQ(optionsOf(english), (std::set<std::string>{"-h", "--help", "--version"}));
 }
 
 TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)

@@ -15,12 +15,12 @@
 TZr_RS232_SetBRDlg::TZr_RS232_SetBRDlg(QWidget* parent) : QDialog(parent)
 {
     using namespace BaudRateDesign;
-    SetUpFixedDialog(*this, Caption, ClientWidth, ClientHeight);
+    SetUpFixedDialog(*this, Text(Caption), ClientWidth, ClientHeight);
 
     OKBtn = MakeStockButton(StockButton::Ok, this, BaudRateDesign::OKBtn);
     CancelBtn = MakeStockButton(StockButton::Cancel, this, BaudRateDesign::CancelBtn);
     HelpBtn = MakeStockButton(StockButton::Help, this, BaudRateDesign::HelpBtn, HelpContext);
-    Label2 = MakeLabel(Label2Text, this, BaudRateDesign::Label2);
+    Label2 = MakeLabel(Text(Label2Text), this, BaudRateDesign::Label2);
 
     BSE = new ClampingSpinBox(this);
     BSE->setGeometry(ToQRect(BaudRateDesign::BSE));

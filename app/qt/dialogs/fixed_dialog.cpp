@@ -7,9 +7,9 @@
 #include <QDialog>
 #include <QLabel>
 
-void SetUpFixedDialog(QDialog& dialog, const char* caption, int clientWidth, int clientHeight)
+void SetUpFixedDialog(QDialog& dialog, const std::string& caption, int clientWidth, int clientHeight)
 {
-    dialog.setWindowTitle(QString::fromUtf8(caption));
+    dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     dialog.setFixedSize(clientWidth, clientHeight);
@@ -19,9 +19,9 @@ void SetUpFixedDialog(QDialog& dialog, const char* caption, int clientWidth, int
     CentreAgainWhenFramed(dialog, [&dialog] { CentreOver(dialog, ScreenOf(dialog)); });
 }
 
-QLabel* MakeLabel(const char* text, QWidget* parent, const DesignRect& geometry)
+QLabel* MakeLabel(const std::string& text, QWidget* parent, const DesignRect& geometry)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setGeometry(ToQRect(geometry));
     return label;
 }

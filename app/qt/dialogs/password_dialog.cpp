@@ -28,9 +28,9 @@ public:
 TPasswDlg::TPasswDlg(QWidget* parent) : QDialog(parent)
 {
     using namespace PasswordDesign;
-    SetUpFixedDialog(*this, Caption, ClientWidth, ClientHeight);
+    SetUpFixedDialog(*this, Text(Caption), ClientWidth, ClientHeight);
 
-    Label1 = MakeLabel(Label1Text, this, PasswordDesign::Label1);
+    Label1 = MakeLabel(Text(Label1Text), this, PasswordDesign::Label1);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
 

@@ -16,7 +16,7 @@ constexpr int DescriptionRole = Qt::UserRole + 1;
 TZr_RS232_SetNumDlg::TZr_RS232_SetNumDlg(QWidget* parent) : QDialog(parent)
 {
     using namespace PortNumberDesign;
-    SetUpFixedDialog(*this, Caption, ClientWidth, ClientHeight);
+    SetUpFixedDialog(*this, Text(Caption), ClientWidth, ClientHeight);
 
     OKBtn = MakeStockButton(StockButton::Ok, this, PortNumberDesign::OKBtn);
     CancelBtn = MakeStockButton(StockButton::Cancel, this, PortNumberDesign::CancelBtn);
@@ -25,7 +25,7 @@ TZr_RS232_SetNumDlg::TZr_RS232_SetNumDlg(QWidget* parent) : QDialog(parent)
     PCB->setGeometry(ToQRect(PortNumberDesign::PCB));
     PCB->setEditable(false);
 
-    Label1 = MakeLabel(Label1Text, this, PortNumberDesign::Label1);
+    Label1 = MakeLabel(Text(Label1Text), this, PortNumberDesign::Label1);
     Label1->setWordWrap(true);
     PathLabel = MakeLabel("", this, PortNumberDesign::PathLabel);
     DescriptionLabel = MakeLabel("", this, PortNumberDesign::DescriptionLabel);

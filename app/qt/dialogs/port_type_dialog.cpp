@@ -12,15 +12,15 @@
 TZr_RS232_SetTypeDlg::TZr_RS232_SetTypeDlg(QWidget* parent) : QDialog(parent)
 {
     using namespace PortTypeDesign;
-    SetUpFixedDialog(*this, Caption, ClientWidth, ClientHeight);
+    SetUpFixedDialog(*this, Text(Caption), ClientWidth, ClientHeight);
 
-    Label1 = MakeLabel(Label1Text, this, PortTypeDesign::Label1);
-    Label2 = MakeLabel(Label2Text, this, PortTypeDesign::Label2);
+    Label1 = MakeLabel(Text(Label1Text), this, PortTypeDesign::Label1);
+    Label2 = MakeLabel(Text(Label2Text), this, PortTypeDesign::Label2);
 
     cbType = new QComboBox(this);
     cbType->setGeometry(ToQRect(PortTypeDesign::cbType));
-    for (const char* entry : cbTypeEntries)
-        cbType->addItem(QString::fromUtf8(entry));
+    for (const std::string& entry : cbTypeEntries())
+        cbType->addItem(QString::fromStdString(entry));
     cbType->setCurrentIndex(0);
 
     OKBtn = MakeStockButton(StockButton::Ok, this, PortTypeDesign::OKBtn);

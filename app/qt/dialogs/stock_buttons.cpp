@@ -11,7 +11,7 @@
 QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const DesignRect& geometry, int helpContext)
 {
     struct Look {
-        const char* Caption;
+        TextKey Caption;
         QStyle::StandardPixmap Icon;
     };
     static const Look looks[] = {
@@ -22,7 +22,7 @@ QPushButton* MakeStockButton(StockButton kind, QWidget* parent, const DesignRect
     const Look& look = looks[static_cast<int>(kind)];
 
     auto* button =
-        new QPushButton(parent->style()->standardIcon(look.Icon), QString::fromUtf8(look.Caption), parent);
+        new QPushButton(parent->style()->standardIcon(look.Icon), QString::fromStdString(Text(look.Caption)), parent);
     button->setGeometry(ToQRect(geometry));
     auto* dialog = qobject_cast<QDialog*>(parent);
     switch (kind) {

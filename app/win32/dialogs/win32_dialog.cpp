@@ -22,7 +22,7 @@ std::vector<WORD> EmptyTemplate()
 }
 } // namespace
 
-bool Win32Dialog::Run(const char* caption, int clientWidth, int clientHeight, int helpContext)
+bool Win32Dialog::Run(const std::string& caption, int clientWidth, int clientHeight, int helpContext)
 {
     caption_ = caption;
     clientWidth_ = clientWidth;
@@ -37,14 +37,14 @@ bool Win32Dialog::Run(const char* caption, int clientWidth, int clientHeight, in
 
 HWND Win32Dialog::StockButton(HWND dialog, int command, const DesignRect& rect)
 {
-    const char* caption = command == IDOK ? OkCaption : command == IDCANCEL ? CancelCaption : HelpCaption;
+    const std::string caption = Text(command == IDOK ? OkCaption : command == IDCANCEL ? CancelCaption : HelpCaption);
     const DWORD kind = command == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     HWND button = MakeControl(dialog, L"BUTTON", caption, kind | WS_TABSTOP, rect, command, DesignFont(DesignFontHeight));
     SetStockGlyph(button, command);
     return button;
 }
 
-HWND Win32Dialog::Label(HWND dialog, const char* text, const DesignRect& rect, DWORD style)
+HWND Win32Dialog::Label(HWND dialog, const std::string& text, const DesignRect& rect, DWORD style)
 {
     return MakeControl(dialog, L"STATIC", text, style | SS_NOPREFIX, rect, -1, DesignFont(DesignFontHeight));
 }

@@ -14,7 +14,7 @@ public:
     virtual ~Win32Dialog() = default;
 
     // Modal over the active window; true when closed with OK.
-    bool Run(const char* caption, int clientWidth, int clientHeight, int helpContext = 0);
+    bool Run(const std::string& caption, int clientWidth, int clientHeight, int helpContext = 0);
 
 protected:
     virtual void CreateControls(HWND dialog) = 0;
@@ -25,12 +25,12 @@ protected:
 
     // The stock buttons, by their command: IDOK, IDCANCEL or IDHELP.
     static HWND StockButton(HWND dialog, int command, const DesignRect& rect);
-    static HWND Label(HWND dialog, const char* text, const DesignRect& rect, DWORD style = SS_LEFT);
+    static HWND Label(HWND dialog, const std::string& text, const DesignRect& rect, DWORD style = SS_LEFT);
 
 private:
     static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-    const char* caption_ = "";
+    std::string caption_;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     int helpContext_ = 0;

@@ -33,7 +33,7 @@ protected:
     void CreateControls(HWND dialog) override
     {
         using namespace PasswordDesign;
-        Label(dialog, prompt_.c_str(), PasswordDesign::Label1, SS_CENTER);
+        Label(dialog, prompt_, PasswordDesign::Label1, SS_CENTER);
         StockButton(dialog, IDOK, OKBtn);
         StockButton(dialog, IDCANCEL, CancelBtn);
         edit_ = MakeControl(dialog, L"EDIT", "", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, MaskEdit1,
@@ -94,7 +94,7 @@ protected:
             SendMessageW(pcb_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry.Text).c_str()));
         const bool valid = selected_ >= 0 && selected_ < static_cast<int>(entries_.size());
         SendMessageW(pcb_, CB_SETCURSEL, valid ? static_cast<WPARAM>(selected_) : static_cast<WPARAM>(-1), 0);
-        Label(dialog, Label1Text, PortNumberDesign::Label1);
+        Label(dialog, Text(Label1Text), PortNumberDesign::Label1);
         path_ = Label(dialog, "", PathLabel, SS_LEFT | SS_PATHELLIPSIS);
         description_ = Label(dialog, "", DescriptionLabel, SS_LEFT);
         ShowPath();
@@ -150,7 +150,7 @@ protected:
         HWND ok = StockButton(dialog, IDOK, OKBtn);
         StockButton(dialog, IDCANCEL, CancelBtn);
         StockButton(dialog, IDHELP, HelpBtn);
-        Label(dialog, Label2Text, BaudRateDesign::Label2);
+        Label(dialog, Text(Label2Text), BaudRateDesign::Label2);
         edit_ = MakeControl(dialog, L"EDIT", std::to_string(Rate), ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP,
                             BSE, BSEId, Font());
         // Aligned to the edit's right edge, the arrows take their width out of the edit's.
@@ -188,12 +188,12 @@ protected:
     void CreateControls(HWND dialog) override
     {
         using namespace PortTypeDesign;
-        Label(dialog, Label1Text, PortTypeDesign::Label1);
-        Label(dialog, Label2Text, PortTypeDesign::Label2);
+        Label(dialog, Text(Label1Text), PortTypeDesign::Label1);
+        Label(dialog, Text(Label2Text), PortTypeDesign::Label2);
         DesignRect list = cbType;
         list.Height += 100;
         cb_ = MakeControl(dialog, L"COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, list, cbTypeId, Font());
-        for (const char* entry : cbTypeEntries)
+        for (const std::string& entry : cbTypeEntries())
             SendMessageW(cb_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
         SendMessageW(cb_, CB_SETCURSEL, static_cast<WPARAM>(Chosen), 0);
         StockButton(dialog, IDOK, OKBtn);
@@ -216,7 +216,7 @@ private:
 std::optional<std::string> Win32PortDialogs::AskPassword(const std::string& prompt)
 {
     TPasswDlg dialog(prompt);
-    if (!dialog.Run(PasswordDesign::Caption, PasswordDesign::ClientWidth, PasswordDesign::ClientHeight))
+    if (!dialog.Run(Text(PasswordDesign::Caption), PasswordDesign::ClientWidth, PasswordDesign::ClientHeight))
         return std::nullopt;
     return dialog.Typed;
 }
@@ -224,7 +224,7 @@ std::optional<std::string> Win32PortDialogs::AskPassword(const std::string& prom
 std::optional<std::string> Win32PortDialogs::ChoosePortEntry(const std::vector<PortEntry>& entries, int selectedIndex)
 {
     TZr_RS232_SetNumDlg dialog(entries, selectedIndex);
-    if (!dialog.Run(PortNumberDesign::Caption, PortNumberDesign::ClientWidth, PortNumberDesign::ClientHeight,
+    if (!dialog.Run(Text(PortNumberDesign::Caption), PortNumberDesign::ClientWidth, PortNumberDesign::ClientHeight,
                     PortNumberDesign::HelpContext))
         return std::nullopt;
     return dialog.Selected;
@@ -233,7 +233,7 @@ std::optional<std::string> Win32PortDialogs::ChoosePortEntry(const std::vector<P
 std::optional<double> Win32PortDialogs::ChooseBaudRate(uint32_t current)
 {
     TZr_RS232_SetBRDlg dialog(current);
-    if (!dialog.Run(BaudRateDesign::Caption, BaudRateDesign::ClientWidth, BaudRateDesign::ClientHeight,
+    if (!dialog.Run(Text(BaudRateDesign::Caption), BaudRateDesign::ClientWidth, BaudRateDesign::ClientHeight,
                     BaudRateDesign::HelpContext))
         return std::nullopt;
     return dialog.Rate;
@@ -242,7 +242,7 @@ std::optional<double> Win32PortDialogs::ChooseBaudRate(uint32_t current)
 std::optional<int> ChoosePortType(int current)
 {
     TZr_RS232_SetTypeDlg dialog(current);
-    if (!dialog.Run(PortTypeDesign::Caption, PortTypeDesign::ClientWidth, PortTypeDesign::ClientHeight,
+    if (!dialog.Run(Text(PortTypeDesign::Caption), PortTypeDesign::ClientWidth, PortTypeDesign::ClientHeight,
                     PortTypeDesign::HelpContext))
         return std::nullopt;
     return dialog.Chosen;

@@ -10,6 +10,7 @@
 #include "app/win32/win32_message_backend.h"
 #include "app/win32/dialogs/win32_controls.h"
 #include "app/win32/dialogs/win32_port_dialogs.h"
+#include "platform/user_language.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -143,6 +144,8 @@ int ShowMessage(const std::wstring& which)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // In the user's language, as the program's own windows are.
+    UseLanguage(SystemLanguage());
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     const std::vector<std::wstring> args(argv + 1, argv + argc);
