@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/boot_command.h"
 
 #include <array>
@@ -31,7 +32,7 @@ struct BootloaderVariant {
     std::optional<uint16_t> FinishTimeout;  // none: the reply time-out last set stays
     bool ReadsStatus;            // WritePage replies carry flags and a result code
     int WritePageAttempts;
-    const char* ResultCode4Message;  // nullptr where no status is read
+    std::optional<TextKey> ResultCode4Message;  // none where no status is read
     bool ReadsTrailer;           // the image ends in a trailer that names its type, version and base
     IdentityReply Identity;
 };
@@ -40,13 +41,13 @@ struct BootloaderVariant {
 inline constexpr BootloaderVariant Bootloaders[] = {
     // addr id baud    page  piece bytes base   offset       step  write finish        status tries code 4 / trailer
     {244,  3,  19200,  2048, 32,  4,    true,  0,           2048, 800,  std::nullopt, true,  3,
-     "Сбой при записи(2).", true, IdentityReply::TypeVersion},
-    {240,  3,  0,      0,    0,   3,    false, 0,           0,    1000, 100,          false, 1, nullptr, false,
+     TextKey("link.write-failed-2"), true, IdentityReply::TypeVersion},
+    {240,  3,  0,      0,    0,   3,    false, 0,           0,    1000, 100,          false, 1, std::nullopt, false,
      IdentityReply::TypeCode},
-    {241,  12, 115200, 1536, 128, 3,    false, 0,           1024, 800,  100,          false, 1, nullptr, false,
+    {241,  12, 115200, 1536, 128, 3,    false, 0,           1024, 800,  100,          false, 1, std::nullopt, false,
      IdentityReply::DeviceHead},
     {252,  3,  115200, 4096, 32,  4,    true,  0x80000000u, 4096, 800,  100,          true,  3,
-     "Низкое питание устройства(2).", true, IdentityReply::TypeVersion},
+     TextKey("link.low-power-2"), true, IdentityReply::TypeVersion},
 };
 // clang-format on
 inline constexpr const BootloaderVariant& Bootloader244 = Bootloaders[0];
@@ -127,9 +128,9 @@ private:
 };
 
 // Status and reply messages.
-extern const char* const LowPowerMessage;
-extern const char* const EraseFailedMessage;
-extern const char* const AddressError1Message;
-extern const char* const AddressError2Message;
-extern const char* const WriteFailedMessage;
-extern const char* const ShortReplyMessage;
+constexpr TextKey LowPowerMessage = TextKey("link.low-power");
+constexpr TextKey EraseFailedMessage = TextKey("link.erase-failed");
+constexpr TextKey AddressError1Message = TextKey("link.address-error-1");
+constexpr TextKey AddressError2Message = TextKey("link.address-error-2");
+constexpr TextKey WriteFailedMessage = TextKey("link.write-failed");
+constexpr TextKey ShortReplyMessage = TextKey("link.short-reply");

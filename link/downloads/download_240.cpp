@@ -10,9 +10,9 @@
 #include "link/unwritten_tail.h"
 
 namespace {
-const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
-const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
-const char* const ErasingLabel = "Очистка устройства...";
+constexpr TextKey WrongMicrocontrollerMessage = TextKey("link.wrong-microcontroller");
+constexpr TextKey ImageTooLongMessage = TextKey("link.image-too-long");
+constexpr TextKey ErasingLabel = TextKey("link.label.erasing");
 // The bootloader is busy with its flash for a while after it has acknowledged the erase.
 constexpr uint32_t AfterErasePause = 1000;
 } // namespace
@@ -29,7 +29,7 @@ DownloadOpening TypedOpening(double clockHz)
         .RestoresLink = true,
         .ClosesAtEnd = false,
         .ImagePageSize = SmallestTypedPageSize(),
-        .Label = nullptr,
+        .Label = std::nullopt,
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
@@ -42,15 +42,15 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
         link, fileName, options, TypedOpening(clockHz),
         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
-                window.SetLabel(IdentifyingTypeLabel);
+                window.SetLabel(Text(IdentifyingTypeLabel));
                 const uint16_t typeCode = commands.ReadTypeCode();
                 const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
                 if ((checkType && typeCode != expectedType) || !device) {
-                    ShowError(WrongMicrocontrollerMessage);
+                    ShowError(Text(WrongMicrocontrollerMessage));
                     return DownloadOutcome::Mismatch;
                 }
                 if (image->Size() > device->MaxImageSize) {
-                    ShowError(ImageTooLongMessage);
+                    ShowError(Text(ImageTooLongMessage));
                     return DownloadOutcome::Error;
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
@@ -60,10 +60,10 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 commands.PieceSize = device->PieceSize;
                 ClearToWrite(options);
 
-                window.SetLabel(ErasingLabel);
+                window.SetLabel(Text(ErasingLabel));
                 commands.Erase();
                 SleepMs(AfterErasePause);
-                ShowWritingStage(window, WritingProgramLabel, true);
+                ShowWritingStage(window, Text(WritingProgramLabel), true);
                 if (!WritePages(commands, window, *image, 0))
                     return DownloadOutcome::Cancelled;
                 // A failed Finish counts here: the device may not have taken the image.

@@ -4,11 +4,6 @@
 #include "link/downloads/variant_downloads.h"
 #include "link/downloads/variant_openings.h"
 
-const char* const PowerCycleLabel = "Переподключите питание МК";
-const char* const CheckingVersionLabel = "Определение версии МК...";
-const char* const WritingFirmwareLabel = "Загрузка прошивки...";
-const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
-
 DownloadOpening FirmwareOpening()
 {
     return {

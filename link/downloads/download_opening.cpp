@@ -6,12 +6,8 @@
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
 
-const char* const OnlyThisDeviceLabel = "Включите ТОЛЬКО нужное устройство...";
-const char* const IdentifyingTypeLabel = "Определение типа микроконтроллера...";
-const char* const WritingProgramLabel = "Загрузка программы...";
-
 namespace {
-const char* const PowerOnDeviceLabel = "Включите устройство...";
+constexpr TextKey PowerOnDeviceLabel = TextKey("link.label.power-on-device");
 
 // The file test, as it ends a download: nothing when the file is there or the caller has read it.
 std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options)
@@ -68,7 +64,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     // The link keeps the rate the port read back: a driver that rounds it has refused it.
     if (opening.RefusedRateEnds && (!opening.Rate || link.BaudRate != *opening.Rate)) {
         settle();
-        ShowError(RateRefusedMessage);
+        ShowError(Text(RateRefusedMessage));
         return DownloadOutcome::Error;
     }
     if (opening.Taking == PortTaking::RateThenOpen) {
@@ -93,7 +89,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
         }
     }
 
-    DownloadScope scope(opening.Label ? opening.Label : PowerOnLabel(link), [&link, &opening, settle] {
+    DownloadScope scope(opening.Label ? Text(*opening.Label) : PowerOnLabel(link), [&link, &opening, settle] {
         settle();
         if (opening.ClosesAtEnd)
             link.SetActive(false);
@@ -125,5 +121,5 @@ DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const Do
 
 std::string PowerOnLabel(const TZr_RS& link)
 {
-    return link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+    return Text(link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel);
 }

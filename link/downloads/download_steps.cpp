@@ -16,8 +16,6 @@
 #include <cmath>
 #include <utility>
 
-const char* const DownloadFinishedMessage = "Загрузка окончена.";
-
 DownloadGuard::DownloadGuard(TZr_RS& link) : link_(link.DownloadActive ? nullptr : &link)
 {
     if (link_)
@@ -215,7 +213,8 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice)
 {
     if (result == WaitResult::NoEcho) {
-        ShowError(portTypeAdvice.empty() ? std::string(NoEchoMessage) : NoEchoMessage + (" " + portTypeAdvice));
+        ShowError(portTypeAdvice.empty() ? Text(NoEchoMessage)
+                                          : Text("link.no-echo-with-advice", {{"advice", portTypeAdvice}}));
         return;
     }
     if (result == WaitResult::Answered || !link.LateReplyMs)
@@ -233,16 +232,16 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
     return ShowingFailures([&] {
         const FirmwareImage image = ReadImage(fileName, options);
         const std::optional<ImageTrailer> trailer = image.Trailer();
-        window.SetLabel(texts.CheckingLabel);
+        window.SetLabel(Text(texts.CheckingLabel));
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         // A file too short for a trailer names no type or version, so it matches nothing.
         if (const auto difference = TypeVersionDifference(device, trailer)) {
-            ShowError(options.TellsDetails ? *difference : texts.MismatchMessage);
+            ShowError(options.TellsDetails ? *difference : Text(texts.MismatchMessage));
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);
         ClearToWrite(options);
-        ShowWritingStage(window, texts.WritingLabel, false);
+        ShowWritingStage(window, Text(texts.WritingLabel), false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
         FinishIgnoringFailure(commands);
@@ -253,5 +252,5 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
 
 std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options)
 {
-    return options.TellsDetails ? ConfirmedFinishMessage(variant) : DownloadFinishedMessage;
+    return options.TellsDetails ? ConfirmedFinishMessage(variant) : Text(DownloadFinishedMessage);
 }
