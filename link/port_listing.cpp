@@ -80,10 +80,12 @@ std::string ListedPortText(const ListedPort& port)
     const std::string description =
         port.NotSerial ? PortProblemReason({PortProblemKind::NotSerial}) : PortDescriptionText(port.Info);
     std::string text = "COM" + std::to_string(port.Number) + "\t" + PrintableText(port.Path) + "\t" + description;
-    if (port.Holder)
-        text += "\t" + Text("link.port-list.held",
-                            {{"program", port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)},
-                             {"pid", port.Holder->Pid}});
+    if (port.Holder) {
+        text += '\t';
+        text += Text("link.port-list.held",
+                     {{"program", port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)},
+                      {"pid", port.Holder->Pid}});
+    }
     // The stable names carry the device's serial number and product.
     for (const std::string& name : port.Info.StableNames)
         text += "\n\t" + PrintableText(name);
