@@ -26,6 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string MainTitle = "BootLoader for ARM  (Лорпа)";
+// The system's own file dialog, in the Russian of the suites' Windows (LC_MESSAGES of the tests).
+const std::string OpenDialogTitle = "Открыть";
 
 // One line of the probe's report that starts with `key`, without the key; "" when there is none.
 std::string Line(const std::string& report, const std::string& key)
@@ -156,8 +158,8 @@ TEST_F(WindowUnderWine, EnterPressesTheFocusedButton)
     const auto program = StartProgram();
     ReadWindow(MainTitle);
     EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Return"}));
-    EXPECT_NE(ReadWindow("Open").find("client "), std::string::npos);
-    EXPECT_TRUE(display_->Keys("Open", {"Escape"}));
+    EXPECT_NE(ReadWindow(OpenDialogTitle).find("client "), std::string::npos);
+    EXPECT_TRUE(display_->Keys(OpenDialogTitle, {"Escape"}));
     EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
     ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
 }
