@@ -32,7 +32,7 @@ int PreparePort(const CliOptions& options)
     // Read only: the tool never creates or changes the loader's settings.
     const TIniFile ini(LoaderSettingsPath());
     if (!ini.Readable())
-        ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
+        ShowError(Text(UnreadableSettingsFormat, {{"file", ShownFileName(ini.FileName())}}));
     ResetPortPaths(true);
     LoadPortPaths(ini);
     if (options.Port)

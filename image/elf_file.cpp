@@ -1,6 +1,7 @@
 #include "image/elf_file.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "image/record_error.h"
 #include "image/rom_maker.h"
 
@@ -29,7 +30,7 @@ uint16_t Half(std::string_view bytes, uint64_t at)
     return static_cast<uint16_t>(b[0] | b[1] << 8);
 }
 
-[[noreturn]] void Refuse(const std::string& what) { throw RecordError(0, "ELF: " + what); }
+[[noreturn]] void Refuse(const std::string& what) { throw RecordError(0, Text("image.elf.refused", {{"reason", what}})); }
 
 struct Segment {
     uint16_t Index;
@@ -39,7 +40,7 @@ struct Segment {
 
 std::string RangeText(const Segment& s)
 {
-    return "сегмент " + std::to_string(s.Index) + " (" + AddressText(s.Address) + "–" + AddressText(s.End - 1) + ")";
+    return Text("image.elf.segment", {{"index", s.Index}, {"from", AddressText(s.Address)}, {"to", AddressText(s.End - 1)}});
 }
 }  // namespace
 
@@ -48,28 +49,27 @@ bool IsElf(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0,
 SparseImage ReadElf(std::string_view bytes)
 {
     if (!IsElf(bytes))
-        Refuse("файл не начинается с сигнатуры ELF (7F 45 4C 46).");
+        Refuse(Text("image.elf.no-signature"));
     if (bytes.size() < 6)
-        Refuse("файл обрезан: в нём нет даже заголовка.");
+        Refuse(Text("image.elf.no-header"));
     const uint8_t elfClass = static_cast<uint8_t>(bytes[4]);
     if (elfClass == Class64)
-        Refuse("64-битный файл; образ делается только из 32-битного ELF.");
+        Refuse(Text("image.elf.64-bit"));
     if (elfClass != Class32)
-        Refuse("неизвестный класс файла " + ByteText(elfClass) + "; образ делается только из 32-битного ELF.");
+        Refuse(Text("image.elf.unknown-class", {{"class", ByteText(elfClass)}}));
     if (static_cast<uint8_t>(bytes[5]) != LittleEndian)
-        Refuse("порядок байт от старшего к младшему (big-endian); образ делается только из little-endian ELF.");
+        Refuse(Text("image.elf.big-endian"));
     if (bytes.size() < HeaderSize)
-        Refuse("файл обрезан: заголовок короче " + std::to_string(HeaderSize) + " байт.");
+        Refuse(Text("image.elf.short-header", {{"size", HeaderSize}}));
     const uint64_t tableOffset = Word(bytes, 28);
     const uint16_t entrySize = Half(bytes, 42);
     const uint16_t count = Half(bytes, 44);
     if (count == ExtendedCount)
-        Refuse("таблица сегментов из 65535 и более записей не читается.");
+        Refuse(Text("image.elf.extended-count"));
     if (count > 0 && entrySize < ProgramHeaderSize)
-        Refuse("запись таблицы сегментов короче " + std::to_string(ProgramHeaderSize) + " байт (" +
-               std::to_string(entrySize) + ").");
+        Refuse(Text("image.elf.short-entry", {{"size", ProgramHeaderSize}, {"entry-size", entrySize}}));
     if (tableOffset + uint64_t{count} * entrySize > bytes.size())
-        Refuse("файл обрезан: таблица сегментов выходит за его конец.");
+        Refuse(Text("image.elf.table-truncated"));
 
     std::vector<Segment> segments;
     std::vector<std::span<const uint8_t>> contents;
@@ -85,22 +85,20 @@ SparseImage ReadElf(std::string_view bytes)
         const uint64_t address = Word(bytes, at + 12);  // p_paddr: where the bytes are loaded
         const Segment segment{i, address, address + fileSize};
         if (offset + fileSize > bytes.size())
-            Refuse("файл обрезан: байты сегмента " + std::to_string(i) + " выходят за его конец.");
+            Refuse(Text("image.elf.segment-truncated", {{"index", i}}));
         if (segment.End > uint64_t{1} << 32)
-            Refuse(RangeText(segment) + " выходит за 32-битные адреса.");
+            Refuse(Text("image.elf.segment-beyond-32-bit", {{"segment", RangeText(segment)}}));
         for (const Segment& other : segments)
             if (segment.Address < other.End && other.Address < segment.End)
-                Refuse(RangeText(other) + " и " + RangeText(segment) + " перекрываются.");
+                Refuse(Text("image.elf.segments-overlap", {{"first", RangeText(other)}, {"second", RangeText(segment)}}));
         loaded += fileSize;
         if (loaded > MaxRomBody)
-            Refuse("загружаемых байт больше " + std::to_string(MaxRomBody >> 20) +
-                   " МиБ: такой образ не делается.");
+            Refuse(Text("image.elf.too-large", {{"mib", MaxRomBody >> 20}}));
         segments.push_back(segment);
         contents.emplace_back(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, fileSize);
     }
     if (segments.empty())
-        Refuse("нет загружаемых байт: ни одного сегмента PT_LOAD с данными в файле (объектный файл, а не "
-               "собранная программа?).");
+        Refuse(Text("image.elf.nothing-to-load"));
     SparseImage image;
     for (std::size_t k = 0; k < segments.size(); ++k)
         image.Put(0, segments[k].Address, contents[k]);

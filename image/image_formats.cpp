@@ -1,5 +1,6 @@
 #include "image/image_formats.h"
 
+#include "common/text.h"
 #include "image/elf_file.h"
 #include "image/intel_hex.h"
 #include "image/record_error.h"
@@ -37,7 +38,7 @@ InputFormat DetectInputFormat(std::string_view bytes)
     return InputFormat::Binary;
 }
 
-const char* InputFormatName(InputFormat format)
+std::string InputFormatName(InputFormat format)
 {
     switch (format) {
     case InputFormat::IntelHex: return "Intel HEX";
@@ -45,7 +46,7 @@ const char* InputFormatName(InputFormat format)
     case InputFormat::Elf: return "ELF";
     case InputFormat::Binary: break;
     }
-    return "двоичный";
+    return Text("image.format.binary");
 }
 
 SparseImage ReadInput(std::string_view input, InputFormat format, std::optional<uint32_t> base)
@@ -57,9 +58,9 @@ SparseImage ReadInput(std::string_view input, InputFormat format, std::optional<
     case InputFormat::Binary: break;
     }
     if (!base)
-        throw RecordError(0, "двоичный файл не говорит, с какого адреса он лежит: укажите --base-address.");
+        throw RecordError(0, Text("image.binary-without-base"));
     if (input.size() > MaxRomBody)
-        throw RecordError(0, "файл больше " + std::to_string(MaxRomBody >> 20) + " МиБ: такой образ не делается.");
+        throw RecordError(0, Text("image.binary-too-large", {{"mib", MaxRomBody >> 20}}));
     SparseImage image;
     image.Put(0, *base, std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
     return image;
@@ -72,8 +73,5 @@ std::optional<std::string> CompilerOutputProblem(const FirmwareImage& image, con
         DetectInputFormat(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (format == InputFormat::Binary)
         return std::nullopt;
-    return WithFileName(std::string("Файл %s — это ") + InputFormatName(format) +
-                            ", а не образ .rom: его надо сначала преобразовать в .rom "
-                            "(armloader-cli --make-rom).",
-                        fileName);
+    return Text("image.compiler-output", {{"file", ShownFileName(fileName)}, {"format", InputFormatName(format)}});
 }

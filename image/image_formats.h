@@ -17,7 +17,7 @@ enum class InputFormat { IntelHex, SRecords, Elf, Binary };
 // refused, not taken as binary); text whose first record line is ':' or 'S0'..'S9' and hex
 // digits; anything else is raw binary, a .rom image included (it has no magic of its own).
 InputFormat DetectInputFormat(std::string_view bytes);
-const char* InputFormatName(InputFormat format);
+std::string InputFormatName(InputFormat format);
 
 // The data of the input in its format; raw binary lies from base on and cannot do without it.
 // RecordError for a fault of the input, naming its line or its part.

@@ -1,6 +1,7 @@
 #include "image/intel_hex.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "image/record_error.h"
 #include "image/record_lines.h"
 
@@ -19,8 +20,7 @@ enum RecordType : uint8_t {
 void NeedLength(std::size_t line, uint8_t type, std::size_t length, std::size_t wanted)
 {
     if (length != wanted)
-        throw RecordError(line, "в записи типа " + ByteText(type) + " должно быть " + std::to_string(wanted) +
-                                    " байт данных, а не " + std::to_string(length) + ".");
+        throw RecordError(line, Text("image.hex.bad-length", {{"type", ByteText(type)}, {"wanted", wanted}, {"length", length}}));
 }
 }  // namespace
 
@@ -31,12 +31,12 @@ SparseImage ReadIntelHex(std::string_view text)
     std::size_t endLine = 0;
     ForEachRecordLine(text, [&](std::size_t line, std::string_view record) {
         if (endLine)
-            throw RecordError(line, "запись после записи конца файла (строка " + std::to_string(endLine) + ").");
+            throw RecordError(line, Text("image.hex.after-end", {{"end-line", endLine}}));
         if (record.front() != ':')
-            throw RecordError(line, "запись Intel HEX начинается с двоеточия.");
+            throw RecordError(line, Text("image.hex.no-colon"));
         const std::vector<uint8_t> bytes = RecordBytes(line, record.substr(1));
         if (bytes.size() < 5 || bytes.size() != 5u + bytes[0])
-            throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
+            throw RecordError(line, Text("image.record.length-mismatch"));
         CheckRecordSum(line, bytes, SumComplement::Twos);
         const uint8_t length = bytes[0];
         const uint32_t offset = static_cast<uint32_t>(bytes[1] << 8 | bytes[2]);
@@ -57,10 +57,10 @@ SparseImage ReadIntelHex(std::string_view text)
             base = static_cast<uint64_t>(data[0] << 8 | data[1]) << 16;
             break;
         case StartLinear: NeedLength(line, type, length, 4); break;
-        default: throw RecordError(line, "запись неизвестного типа " + ByteText(type) + ".");
+        default: throw RecordError(line, Text("image.hex.unknown-type", {{"type", ByteText(type)}}));
         }
     });
     if (!endLine)
-        throw RecordError(0, "в файле Intel HEX нет записи конца файла (01): он обрезан?");
+        throw RecordError(0, Text("image.hex.no-end"));
     return image;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -9,7 +11,7 @@
 class RecordError : public std::runtime_error {
 public:
     RecordError(std::size_t line, const std::string& what)
-        : std::runtime_error(line ? "строка " + std::to_string(line) + ": " + what : what), line_(line)
+        : std::runtime_error(line ? Text("image.line", {{"line", line}, {"reason", what}}) : what), line_(line)
     {
     }
     std::size_t Line() const { return line_; }

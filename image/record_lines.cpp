@@ -1,6 +1,7 @@
 #include "image/record_lines.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "image/record_error.h"
 
 #include <cstdio>
@@ -43,16 +44,14 @@ std::vector<uint8_t> RecordBytes(std::size_t line, std::string_view digits)
         const int low = i + 1 < digits.size() ? DigitValue(digits[i + 1]) : 0;
         if (high < 0 || low < 0) {
             const char bad = high < 0 ? digits[i] : digits[i + 1];
-            char text[96];
             if (static_cast<unsigned char>(bad) >= 0x20 && static_cast<unsigned char>(bad) < 0x7F)
-                std::snprintf(text, sizeof text, "символ \"%c\" — не шестнадцатеричная цифра.", bad);
-            else
-                std::snprintf(text, sizeof text, "байт 0x%02X — не шестнадцатеричная цифра.",
-                              static_cast<unsigned char>(bad));
-            throw RecordError(line, text);
+                throw RecordError(line, Text("image.record.bad-character", {{"character", std::string(1, bad)}}));
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bad));
+            throw RecordError(line, Text("image.record.bad-byte", {{"byte", byte}}));
         }
         if (i + 1 >= digits.size())
-            throw RecordError(line, "нечётное число шестнадцатеричных цифр.");
+            throw RecordError(line, Text("image.record.odd-digits"));
         bytes.push_back(static_cast<uint8_t>(high << 4 | low));
     }
     return bytes;
@@ -63,6 +62,6 @@ void CheckRecordSum(std::size_t line, const std::vector<uint8_t>& bytes, SumComp
     const uint8_t sum = static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end() - 1, 0u));
     const uint8_t expected = static_cast<uint8_t>(complement == SumComplement::Twos ? 0x100 - sum : ~sum);
     if (bytes.back() != expected)
-        throw RecordError(line, "неверная контрольная сумма: записано " + ByteText(bytes.back()) + ", должно быть " +
-                                    ByteText(expected) + ".");
+        throw RecordError(line, Text("image.record.bad-checksum",
+                                     {{"written", ByteText(bytes.back())}, {"expected", ByteText(expected)}}));
 }

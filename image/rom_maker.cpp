@@ -1,6 +1,7 @@
 #include "image/rom_maker.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "image/record_error.h"
 #include "image/sparse_image.h"
 
@@ -17,19 +18,20 @@ MadeRom MakeRom(std::string_view input, const RomSettings& settings)
     rom.Format = DetectInputFormat(input);
     const SparseImage data = ReadInput(input, rom.Format, settings.BaseAddress);
     if (data.Empty())
-        throw RecordError(0, "во входном файле нет данных: образ был бы пустым.");
+        throw RecordError(0, Text("image.rom.no-data"));
     rom.BaseAddress = settings.BaseAddress.value_or(*data.Lowest());
     if (*data.Lowest() < rom.BaseAddress)
-        throw RecordError(0, "данные по адресу " + AddressText(*data.Lowest()) + " лежат ниже базового адреса " +
-                                 AddressText(rom.BaseAddress) + ".");
+        throw RecordError(0, Text("image.rom.below-base",
+                                  {{"address", AddressText(*data.Lowest())}, {"base", AddressText(rom.BaseAddress)}}));
     const uint64_t span = data.End() - rom.BaseAddress;
     if (span > MaxRomBody)
-        throw RecordError(0, "данные от " + AddressText(rom.BaseAddress) + " до " + AddressText(data.End()) + " занимают больше " +
-                                 std::to_string(MaxRomBody >> 20) + " МиБ: такой образ не делается.");
+        throw RecordError(0, Text("image.rom.too-large", {{"from", AddressText(rom.BaseAddress)},
+                                                          {"to", AddressText(data.End())},
+                                                          {"mib", MaxRomBody >> 20}}));
     rom.Pages = static_cast<std::size_t>((span + settings.PageSize - 1) / settings.PageSize);
     const std::size_t body = rom.Pages * settings.PageSize;
     if (rom.BaseAddress + body > AddressSpace)
-        throw RecordError(0, "последняя страница выходит за 32-битные адреса (за 0xFFFFFFFF).");
+        throw RecordError(0, Text("image.rom.beyond-32-bit"));
     rom.DataBytes = data.DataBytes();
     rom.Bytes.assign(body, Erased);
     for (const auto& [address, bytes] : data.Runs())

@@ -1,6 +1,7 @@
 #include "image/sparse_image.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 #include "image/record_error.h"
 
 
@@ -14,14 +15,14 @@ void SparseImage::Put(std::size_t line, uint64_t address, std::span<const uint8_
         return;
     const uint64_t end = address + bytes.size();
     if (end > AddressSpace)
-        throw RecordError(line, "данные по адресу " + AddressText(address) + " выходят за 32-битные адреса.");
+        throw RecordError(line, Text("image.data-beyond-32-bit", {{"address", AddressText(address)}}));
     auto next = runs_.upper_bound(static_cast<uint32_t>(address));
     const bool overlapsNext = next != runs_.end() && next->first < end;
     auto previous = next == runs_.begin() ? runs_.end() : std::prev(next);
     const bool overlapsPrevious = previous != runs_.end() && previous->first + previous->second.size() > address;
     if (overlapsNext || overlapsPrevious) {
         const uint64_t at = overlapsPrevious ? address : next->first;
-        throw RecordError(line, "данные по адресу " + AddressText(at) + " уже заданы выше: записи перекрываются.");
+        throw RecordError(line, Text("image.data-overlap", {{"address", AddressText(at)}}));
     }
     dataBytes_ += bytes.size();
     if (previous != runs_.end() && previous->first + previous->second.size() == address) {

@@ -1,5 +1,6 @@
 #include "image/srecord.h"
 
+#include "common/text.h"
 #include "image/record_error.h"
 #include "image/record_lines.h"
 
@@ -18,14 +19,14 @@ SparseImage ReadSRecords(std::string_view text)
     std::size_t endLine = 0;
     ForEachRecordLine(text, [&](std::size_t line, std::string_view record) {
         if (endLine)
-            throw RecordError(line, "запись после завершающей записи (строка " + std::to_string(endLine) + ").");
+            throw RecordError(line, Text("image.srec.after-end", {{"end-line", endLine}}));
         if (record.size() < 2 || record[0] != 'S' || record[1] < '0' || record[1] > '9' || record[1] == '4')
-            throw RecordError(line, "запись S-record начинается с S0-S3 или S5-S9.");
+            throw RecordError(line, Text("image.srec.bad-start"));
         const int type = record[1] - '0';
         const std::vector<uint8_t> bytes = RecordBytes(line, record.substr(2));
         const std::size_t width = AddressBytes[type];
         if (bytes.size() < 1 + width + 1 || bytes.size() != 1u + bytes[0])
-            throw RecordError(line, "длина записи не совпадает с её полем длины (запись обрезана?).");
+            throw RecordError(line, Text("image.record.length-mismatch"));
         CheckRecordSum(line, bytes, SumComplement::Ones);
         uint64_t address = 0;
         for (std::size_t i = 0; i < width; ++i)
@@ -42,21 +43,20 @@ SparseImage ReadSRecords(std::string_view text)
         case 6:
             // The count field holds only the low 16 or 24 bits of the count.
             if (!data.empty() || address != (dataRecords & ((uint64_t{1} << (8 * width)) - 1)))
-                throw RecordError(line, "запись S" + std::to_string(type) + " насчитывает " + std::to_string(address) +
-                                            " записей данных, а прочитано " + std::to_string(dataRecords) +
-                                            " (файл обрезан?).");
+                throw RecordError(line, Text("image.srec.count-mismatch",
+                                             {{"type", type}, {"counted", address}, {"read", dataRecords}}));
             break;
         case 7:
         case 8:
         case 9:
             if (!data.empty())
-                throw RecordError(line, "в завершающей записи S" + std::to_string(type) + " лишние байты.");
+                throw RecordError(line, Text("image.srec.end-with-data", {{"type", type}}));
             endLine = line;
             break;
         default: break;  // S0: the header, free text
         }
     });
     if (!endLine)
-        throw RecordError(0, "в файле S-record нет завершающей записи (S7, S8 или S9): он обрезан?");
+        throw RecordError(0, Text("image.srec.no-end"));
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/port_dialogs.h"
 
 #include <optional>
@@ -79,11 +80,11 @@ bool CheckAccess(PortDialogs& dialogs)
 {
     if (AccessGranted)
         return true;
-    if (AskPassword(dialogs, "Данная команда будет выполняться только после ввода пароля!", AccessPassword)) {
+    if (AskPassword(dialogs, Text("link.access.password-prompt"), AccessPassword)) {
         AccessGranted = true;
         return true;
     }
-    ShowError("Неверный пароль!");
+    ShowError(Text("link.access.wrong-password"));
     return false;
 }
 

@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-const char* const RequestOverflowMessage = "Запрос не помещается в буфер обмена.";
-const char* const ReplyOverrunMessage = "Чтение за концом ответа устройства.";
-
 bool TZrBaseInterface::ReplySumIsZero(int n) const
 {
     if (n < 0 || n > ReplyAreaSize)
@@ -27,7 +24,7 @@ void TZrBaseInterface::Seal(int lengthBytes)
     // One length byte carries at most 256, sent as 0; a longer frame would go out cut short.
     const int longest = lengthBytes == 1 ? 256 : RequestAreaSize;
     if (l < lengthBytes || l >= longest)
-        throw LinkError(RequestOverflowMessage);
+        throw LinkError(Text(RequestOverflowMessage));
     const unsigned frameLength = static_cast<unsigned>(l) + 1;
     Buffer[0] = static_cast<uint8_t>(frameLength & 0xFF);
     if (lengthBytes == 2)
@@ -44,7 +41,7 @@ void TZrBaseInterface::PutByte(uint8_t b)
 {
     // The last byte of the area stays free for the checksum.
     if (RequestLength < 0 || RequestLength >= RequestAreaSize - 1)
-        throw LinkError(RequestOverflowMessage);
+        throw LinkError(Text(RequestOverflowMessage));
     Buffer[RequestLength] = b;
     ++RequestLength;
 }
@@ -72,7 +69,7 @@ void TZrBaseInterface::PutSingle(float f)
 int TZrBaseInterface::TakeReply(int width)
 {
     if (ReadIndex < 0 || ReadIndex > ReplyAreaSize - width)
-        throw LinkError(ReplyOverrunMessage);
+        throw LinkError(Text(ReplyOverrunMessage));
     const int at = ReplyOffset + ReadIndex;
     ReadIndex += width;
     return at;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/base_device.h"
 
 #include <cstdint>
@@ -61,5 +62,5 @@ protected:
 };
 
 // Messages of the buffer-bounds failures.
-extern const char* const RequestOverflowMessage;
-extern const char* const ReplyOverrunMessage;
+constexpr TextKey RequestOverflowMessage = TextKey("link.request-overflow");
+constexpr TextKey ReplyOverrunMessage = TextKey("link.reply-overrun");

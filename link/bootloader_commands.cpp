@@ -5,25 +5,18 @@
 #include "link/download_outcome.h"
 #include "link/rs_link.h"
 
-const char* const LowPowerMessage = "Низкое питание устройства(1).";
-const char* const EraseFailedMessage = "Ошибка стирания памяти программ.";
-const char* const AddressError1Message = "Ошибка адресации (1).";
-const char* const AddressError2Message = "Ошибка адресации (2).";
-const char* const WriteFailedMessage = "Сбой при записи.";
-const char* const ShortReplyMessage = "RS232. Ошибка обмена. Ответ устройства короче ожидаемого.";
-
 void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult)
 {
     if (flags & 0x01)
-        throw LinkError(LowPowerMessage, "device-low-power");
+        throw LinkError(Text(LowPowerMessage), "device-low-power");
     if (flags & 0x02)
-        throw LinkError(EraseFailedMessage, "device-erase-failed");
+        throw LinkError(Text(EraseFailedMessage), "device-erase-failed");
     switch (readResult()) {
-    case 1: throw LinkError(AddressError1Message, "device-address-error");
-    case 2: throw LinkError(AddressError2Message, "device-address-error");
-    case 3: throw LinkError(WriteFailedMessage, "device-write-failed");
-    case 4: throw LinkError(variant.ResultCode4Message, "device-write-failed");
+    case 1: throw LinkError(Text(AddressError1Message), "device-address-error");
+    case 2: throw LinkError(Text(AddressError2Message), "device-address-error");
+    case 3: throw LinkError(Text(WriteFailedMessage), "device-write-failed");
+    case 4: throw LinkError(Text(*variant.ResultCode4Message), "device-write-failed");
     default: return;
     }
 }
@@ -113,7 +106,7 @@ void BootloaderCommands::NeedReply(int width) const
     const int frameLength = link_.Layout().FrameLength(reply);
     // The fields end before the checksum byte.
     if (link_.ReadIndex + width > frameLength - 1)
-        throw LinkError(ShortReplyMessage);
+        throw LinkError(Text(ShortReplyMessage));
 }
 
 uint8_t BootloaderCommands::TakeByte()

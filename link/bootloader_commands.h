@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/boot_command.h"
 #include "link/bootloader_variant.h"
 
@@ -75,9 +76,9 @@ private:
 };
 
 // Status and reply messages.
-extern const char* const LowPowerMessage;
-extern const char* const EraseFailedMessage;
-extern const char* const AddressError1Message;
-extern const char* const AddressError2Message;
-extern const char* const WriteFailedMessage;
-extern const char* const ShortReplyMessage;
+constexpr TextKey LowPowerMessage = TextKey("link.low-power");
+constexpr TextKey EraseFailedMessage = TextKey("link.erase-failed");
+constexpr TextKey AddressError1Message = TextKey("link.address-error-1");
+constexpr TextKey AddressError2Message = TextKey("link.address-error-2");
+constexpr TextKey WriteFailedMessage = TextKey("link.write-failed");
+constexpr TextKey ShortReplyMessage = TextKey("link.short-reply");

@@ -39,7 +39,7 @@ struct BootloaderVariant {
     std::optional<uint16_t> FinishTimeout;  // none: the reply time-out last set stays
     bool ReadsStatus;            // WritePage replies carry flags and a result code: each write is confirmed
     int WritePageAttempts;
-    const char* ResultCode4Message;  // nullptr where no status is read
+    std::optional<TextKey> ResultCode4Message;  // none where no status is read
     bool ReadsTrailer;           // the image ends in a trailer that names its type, version and base
     IdentityReply Identity;
     bool Erases;                 // the device is erased before the first page

@@ -8,16 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-const char* const NoFirmwareFileMessage = "Файл прошивки не выбран.";
-const char* const UnreadableFirmwareFileFormat = "Не могу прочитать файл %s.";
-const char* const NotRegularFirmwareFileFormat =
-    "%s не файл прошивки: это устройство, канал или папка, а не обычный файл.";
-const char* const FileNotFoundFormat = "Не могу найти файл %s.";
-
 namespace {
 [[noreturn]] void FailToRead(const std::string& fileName)
 {
-    throw FirmwareFileError(WithFileName(UnreadableFirmwareFileFormat, fileName));
+    throw FirmwareFileError(Text(UnreadableFirmwareFileFormat, {{"file", ShownFileName(fileName)}}));
 }
 
 // Looked up without opening the file.
@@ -36,10 +30,10 @@ bool Missing(std::filesystem::file_type type)
 FirmwareImage FirmwareImage::Load(const std::string& fileName)
 {
     if (fileName.empty())
-        throw FirmwareFileError(NoFirmwareFileMessage);
+        throw FirmwareFileError(Text(NoFirmwareFileMessage));
     // A device such as /dev/zero never ends and a pipe blocks the open: neither may be read.
     if (const auto type = TypeOf(fileName); type != std::filesystem::file_type::regular && !Missing(type))
-        throw FirmwareFileError(WithFileName(NotRegularFirmwareFileFormat, fileName));
+        throw FirmwareFileError(Text(NotRegularFirmwareFileFormat, {{"file", ShownFileName(fileName)}}));
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         FailToRead(fileName);
@@ -87,10 +81,10 @@ void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const st
 {
     if (image.PageCount(pageSize) > 0)
         return;
-    const std::string format = "В файле %s нет ни одной целой страницы (" + std::to_string(pageSize) +
-                               " байт, а в файле " + std::to_string(image.Size()) +
-                               "): записывать нечего, устройство не тронуто.";
-    throw FirmwareFileError(WithFileName(format, fileName), "image-no-whole-page");
+    throw FirmwareFileError(Text("link.no-whole-page", {{"file", ShownFileName(fileName)},
+                                                        {"page-size", pageSize},
+                                                        {"size", image.Size()}}),
+                            "image-no-whole-page");
 }
 
 std::optional<std::string> FirmwareFileProblem(const std::string& fileName)
@@ -99,6 +93,6 @@ std::optional<std::string> FirmwareFileProblem(const std::string& fileName)
     if (type == std::filesystem::file_type::regular)
         return std::nullopt;
     if (Missing(type))
-        return WithFileName(FileNotFoundFormat, fileName);
-    return WithFileName(NotRegularFirmwareFileFormat, fileName);
+        return Text(FileNotFoundFormat, {{"file", ShownFileName(fileName)}});
+    return Text(NotRegularFirmwareFileFormat, {{"file", ShownFileName(fileName)}});
 }

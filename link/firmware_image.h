@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,8 +75,8 @@ void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const st
 // (missing, or a device, a pipe or a folder). Opens nothing, so a pipe cannot hang the caller.
 std::optional<std::string> FirmwareFileProblem(const std::string& fileName);
 
-extern const char* const NoFirmwareFileMessage;
-// "%s" stands for the file's name.
-extern const char* const UnreadableFirmwareFileFormat;
-extern const char* const NotRegularFirmwareFileFormat;
-extern const char* const FileNotFoundFormat;
+constexpr TextKey NoFirmwareFileMessage = TextKey("link.no-firmware-file");
+// {file} stands for the file's name.
+constexpr TextKey UnreadableFirmwareFileFormat = TextKey("link.firmware-file-unreadable");
+constexpr TextKey NotRegularFirmwareFileFormat = TextKey("link.firmware-file-not-regular");
+constexpr TextKey FileNotFoundFormat = TextKey("link.firmware-file-missing");

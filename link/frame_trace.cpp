@@ -1,6 +1,7 @@
 #include "link/frame_trace.h"
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "platform/file_names.h"
 
 #include <cstdio>
@@ -22,12 +23,10 @@ std::shared_ptr<FrameTrace> FrameTrace::Open(const std::string& fileName)
     std::error_code error;
     const auto status = std::filesystem::status(SystemPath(fileName), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw std::runtime_error(
-            WithFileName("Файл трассировки %s — не обычный файл (канал, устройство или папка): не пишу в него.",
-                         fileName));
+        throw std::runtime_error(Text("link.trace.not-regular", {{"file", ShownFileName(fileName)}}));
     auto file = std::make_unique<std::ofstream>(SystemPath(fileName), std::ios::binary | std::ios::trunc);
     if (!*file)
-        throw std::runtime_error(WithFileName("Не могу создать файл трассировки %s.", fileName));
+        throw std::runtime_error(Text("link.trace.cannot-create", {{"file", ShownFileName(fileName)}}));
     return std::shared_ptr<FrameTrace>(new FrameTrace(std::move(file), fileName));
 }
 
@@ -84,8 +83,8 @@ void FrameTrace::Flush()
     if (out_ || failed_)
         return;
     failed_ = true;
-    const std::string output = name_ == "-" ? "в поток ошибок" : WithFileName("в файл %s", name_);
-    failure_ = "Не могу писать трассировку " + output + "; дальше она не пишется.";
+    failure_ = name_ == "-" ? Text("link.trace.write-failed-stderr")
+                            : Text("link.trace.write-failed", {{"file", ShownFileName(name_)}});
 }
 
 std::optional<std::string> FrameTrace::TakeFailure()

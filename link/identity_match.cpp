@@ -1,6 +1,7 @@
 #include "link/identity_match.h"
 
 #include "common/hex_text.h"
+#include "common/text.h"
 
 std::optional<std::string> TypeVersionDifference(const BootloaderCommands::TypeVersion& device,
                                                  const std::optional<ImageTrailer>& trailer)
@@ -8,21 +9,21 @@ std::optional<std::string> TypeVersionDifference(const BootloaderCommands::TypeV
     const std::string type = std::to_string(device.McuType);
     const std::string version = VersionText(device.Version);
     if (!trailer)
-        return "Устройство: тип МК " + type + ", версия ПО " + version +
-               "; в файле нет концевика с типом и версией: он короче 7 байт.";
+        return Text("link.identity.no-trailer", {{"type", type}, {"version", version}});
     const bool typeDiffers = trailer->McuType != device.McuType;
     const bool versionDiffers = trailer->Version != device.Version;
     const std::string fileType = std::to_string(trailer->McuType);
     const std::string fileVersion = VersionText(trailer->Version);
     if (typeDiffers && versionDiffers)
-        return "Не совпадают ни тип МК, ни версия ПО: устройство — тип " + type + ", версия " + version +
-               "; файл — тип " + fileType + ", версия " + fileVersion + ".";
+        return Text("link.identity.both-differ", {{"type", type},
+                                                  {"version", version},
+                                                  {"file-type", fileType},
+                                                  {"file-version", fileVersion}});
     if (typeDiffers)
-        return "Тип МК не совпадает: у устройства " + type + ", в файле " + fileType + " (версия " + version +
-               " у обоих).";
+        return Text("link.identity.type-differs", {{"type", type}, {"file-type", fileType}, {"version", version}});
     if (versionDiffers)
-        return "Версия ПО не совпадает: у устройства " + version + ", в файле " + fileVersion + " (тип МК " + type +
-               " у обоих).";
+        return Text("link.identity.version-differs",
+                    {{"version", version}, {"file-version", fileVersion}, {"type", type}});
     return std::nullopt;
 }
 
@@ -36,8 +37,6 @@ const char* MismatchCode(const BootloaderCommands::TypeVersion& device, const st
 std::string ConfirmedFinishMessage(const BootloaderVariant& variant)
 {
     if (variant.ReadsStatus)
-        return "Загрузка окончена. Устройство подтвердило запись каждой страницы; прочитать память обратно "
-               "протокол не позволяет.";
-    return "Загрузка окончена. Страницы отправлены, но запись этот загрузчик не подтверждает, а прочитать память "
-           "обратно протокол не позволяет.";
+        return Text("link.finished-confirmed");
+    return Text("link.finished-unconfirmed");
 }

@@ -1,5 +1,7 @@
 #include "link/latency_note.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,16 +31,13 @@ void ReplyDelays::Clear()
 std::string LatencyAdvice(const PortInfo& port, std::optional<bool> lowLatency)
 {
     if (port.SettingsInDeviceManager)
-        return "Windows: Диспетчер устройств, свойства порта, «Параметры порта» → «Дополнительно»: "
-               "таймер задержки (Latency Timer) 1 мс.";
+        return Text("link.latency.device-manager");
     std::string text;
     if (lowLatency)
-        text += *lowLatency ? "Запрос низкой задержки при открытии порта принят, но задержка осталась. "
-                            : "Запрос низкой задержки при открытии порта не принят. ";
+        text = (*lowLatency ? Text("link.latency.low-latency-kept") : Text("link.latency.low-latency-refused")) + " ";
     if (port.LatencyTimerMs)
-        return text + "Таймер задержки адаптера: " + std::to_string(*port.LatencyTimerMs) + " мс (" +
-               port.LatencyTimerFile + "); уменьшить до 1 мс: echo 1 | sudo tee " + port.LatencyTimerFile + ".";
-    return text + "У этого порта нет таймера задержки в sysfs: задерживает устройство или линия.";
+        return text + Text("link.latency.timer", {{"ms", *port.LatencyTimerMs}, {"file", port.LatencyTimerFile}});
+    return text + Text("link.latency.no-timer");
 }
 
 std::optional<std::string> LatencyNote(const ReplyDelays& delays, const PortInfo& port,
@@ -54,16 +53,13 @@ std::optional<std::string> LatencyNote(const ReplyDelays& delays, const PortInfo
     const double medianMs = *middle / 1000.0;
     if (medianMs <= LatencyNoteThresholdMs)
         return std::nullopt;
-    return "Ответы устройства приходили в среднем на " + OneDecimal(medianMs) +
-           " мс позже своего времени на линии; за эту плату это " + OneDecimal(delays.TotalSeconds()) +
-           " с. Обычная причина — таймер задержки (latency timer) USB-адаптера, 16 мс по умолчанию. " +
-           LatencyAdvice(port, lowLatency);
+    return Text("link.latency.note", {{"median-ms", OneDecimal(medianMs)},
+                                      {"seconds", OneDecimal(delays.TotalSeconds())},
+                                      {"advice", LatencyAdvice(port, lowLatency)}});
 }
 
 std::string LateAnswerText(uint32_t timeoutMs, uint32_t lateMs, const PortInfo& port, std::optional<bool> lowLatency)
 {
-    return "Загрузчик отвечает слишком поздно: его ответ пришёл уже после конца ожидания (" + std::to_string(timeoutMs) +
-           " мс), не позже чем через " + std::to_string(lateMs) +
-           " мс после него. Вероятная причина — таймер задержки (latency timer) USB-адаптера. " +
-           LatencyAdvice(port, lowLatency);
+    return Text("link.latency.late-answer",
+                {{"timeout-ms", timeoutMs}, {"late-ms", lateMs}, {"advice", LatencyAdvice(port, lowLatency)}});
 }

@@ -1,6 +1,7 @@
 #include "link/port_listing.h"
 
 #include "common/printable_text.h"
+#include "common/text.h"
 #include "link/port_problem_text.h"
 #include "platform/port_holder.h"
 #include "platform/port_names.h"
@@ -43,13 +44,13 @@ std::vector<ListedPort> ListPorts()
 std::string PortDescriptionText(const PortInfo& info)
 {
     if (!info.Present)
-        return "устройства нет";
+        return Text("link.port-list.no-device");
     if (info.NetworkName) {
         if (!info.Network)
             return PortProblemReason({PortProblemKind::BadAddress});
         const std::string server = PrintableText(NetworkAddressText(*info.Network));
-        return info.Network->Kind == NetworkPortKind::Rfc2217 ? "сетевой порт RFC 2217, сервер " + server
-                                                              : "сетевой порт без настройки линии, сервер " + server;
+        return info.Network->Kind == NetworkPortKind::Rfc2217 ? Text("link.port-list.rfc2217", {{"server", server}})
+                                                              : Text("link.port-list.raw-socket", {{"server", server}});
     }
     std::string text;
     if (info.Usb) {
@@ -63,12 +64,13 @@ std::string PortDescriptionText(const PortInfo& info)
     } else if (!info.Description.empty()) {
         Append(text, info.Description);
     } else if (info.PseudoTerminal) {
-        Append(text, "псевдотерминал");
+        Append(text, Text("link.port-list.pseudo-terminal"));
     } else {
-        Append(text, "последовательный порт" + (info.KernelName.empty() ? "" : " " + info.KernelName));
+        Append(text, info.KernelName.empty() ? Text("link.port-list.serial-port")
+                                             : Text("link.port-list.serial-port-named", {{"name", info.KernelName}}));
     }
     if (!info.Driver.empty())
-        Append(text, "драйвер " + info.Driver);
+        Append(text, Text("link.port-list.driver", {{"driver", info.Driver}}));
     // Descriptor strings are the device's own: a device may put anything there.
     return PrintableText(text);
 }
@@ -78,9 +80,12 @@ std::string ListedPortText(const ListedPort& port)
     const std::string description =
         port.NotSerial ? PortProblemReason({PortProblemKind::NotSerial}) : PortDescriptionText(port.Info);
     std::string text = "COM" + std::to_string(port.Number) + "\t" + PrintableText(port.Path) + "\t" + description;
-    if (port.Holder)
-        text += "\tзанят: " + (port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)) +
-                " (pid " + std::to_string(port.Holder->Pid) + ")";
+    if (port.Holder) {
+        text += '\t';
+        text += Text("link.port-list.held",
+                     {{"program", port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)},
+                      {"pid", port.Holder->Pid}});
+    }
     // The stable names carry the device's serial number and product.
     for (const std::string& name : port.Info.StableNames)
         text += "\n\t" + PrintableText(name);

@@ -1,6 +1,7 @@
 #include "link/port_problem_text.h"
 
 #include "common/printable_text.h"
+#include "common/text.h"
 #include "platform/port_names.h"
 
 namespace {
@@ -15,38 +16,31 @@ std::string PortProblemReason(const PortProblem& problem)
 {
     switch (problem.Kind) {
     case PortProblemKind::None: break;
-    case PortProblemKind::NoDevice: return "такого устройства нет.";
-    case PortProblemKind::NotSerial: return "это не последовательный порт.";
-    case PortProblemKind::NoHardware: return "за этим устройством нет последовательного порта.";
-    case PortProblemKind::Console: return "это системная консоль, программа её не открывает.";
+    case PortProblemKind::NoDevice: return Text("link.port-problem.no-device");
+    case PortProblemKind::NotSerial: return Text("link.port-problem.not-serial");
+    case PortProblemKind::NoHardware: return Text("link.port-problem.no-hardware");
+    case PortProblemKind::Console: return Text("link.port-problem.console");
     case PortProblemKind::PermissionDenied:
         if (problem.Group.empty())
-            return "нет прав на доступ к порту.";
-        return "нет прав на доступ к порту. Устройство принадлежит группе " + problem.Group +
-               ": добавьте пользователя в эту группу (sudo usermod -a -G " + problem.Group +
-               " ИМЯ) и войдите в систему заново.";
+            return Text("link.port-problem.permission");
+        return Text("link.port-problem.permission-group", {{"group", problem.Group}});
     case PortProblemKind::Held:
         // A network server that turns a second client away says so in its own words.
         if (!problem.SystemText.empty())
-            return "сервер закрыл соединение: «" + PrintableText(problem.SystemText) + "».";
+            return Text("link.port-problem.server-closed", {{"reason", PrintableText(problem.SystemText)}});
         if (problem.Holder.Pid == 0)
-            return "порт занят другой программой.";
-        return "порт занят другой программой: " + HolderText(problem.Holder) + ".";
+            return Text("link.port-problem.held");
+        return Text("link.port-problem.held-by", {{"holder", HolderText(problem.Holder)}});
     case PortProblemKind::ExclusiveFlagLeft:
-        if (problem.Holder.Pid == 0)
-            return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
-                   "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа" +
-                   (problem.Owner.empty() ? std::string() : " пользователя " + PrintableText(problem.Owner)) +
-                   " его закроет.";
-        return "на псевдотерминале остался флаг монопольного доступа от завершившейся программы, хотя "
-               "порт никто не держит; флаг снимется, когда создавшая псевдотерминал программа " +
-               HolderText(problem.Holder) + " его закроет.";
-    case PortProblemKind::BadAddress:
-        return "адрес не разобран: нужен rfc2217://УЗЕЛ:ПОРТ или socket://УЗЕЛ:ПОРТ (адрес IPv6 — в квадратных "
-               "скобках).";
+        if (problem.Holder.Pid != 0)
+            return Text("link.port-problem.exclusive-flag-holder", {{"holder", HolderText(problem.Holder)}});
+        if (!problem.Owner.empty())
+            return Text("link.port-problem.exclusive-flag-owner", {{"owner", PrintableText(problem.Owner)}});
+        return Text("link.port-problem.exclusive-flag");
+    case PortProblemKind::BadAddress: return Text("link.port-problem.bad-address");
     case PortProblemKind::Unreachable:
-        return "сервер не принял соединение: " + PrintableText(problem.SystemText) + ".";
-    case PortProblemKind::Failed: return "порт не открывается: " + problem.SystemText + ".";
+        return Text("link.port-problem.unreachable", {{"reason", PrintableText(problem.SystemText)}});
+    case PortProblemKind::Failed: return Text("link.port-problem.failed", {{"reason", problem.SystemText}});
     }
     return {};
 }
@@ -56,19 +50,24 @@ std::string PortProblemText(int portNumber, const PortProblem& problem)
     const std::string path = PortDevicePath(portNumber);
     const std::string port = "COM" + std::to_string(portNumber);
     if (path.empty())
-        return port + ": номер не назначен ни одному устройству.";
-    return port + " (" + path + "): " + PortProblemReason(problem);
+        return Text("link.port-problem.unassigned", {{"port", port}});
+    return Text("link.port-problem.of-port", {{"port", port}, {"path", path}, {"reason", PortProblemReason(problem)}});
 }
 
 namespace {
 std::string SettingText(PortNote::Setting setting, uint32_t value)
 {
-    constexpr const char* parities[] = {"?", "нет", "нечёт", "чёт", "маркер", "пробел"};
-    constexpr const char* stops[] = {"?", "1", "2", "1,5"};
+    constexpr TextKey parities[] = {TextKey("link.port-setting.unknown"), TextKey("link.parity.none"),
+                                    TextKey("link.parity.odd"),           TextKey("link.parity.even"),
+                                    TextKey("link.parity.mark"),          TextKey("link.parity.space")};
+    constexpr TextKey stops[] = {TextKey("link.port-setting.unknown"), TextKey("link.stop-bits.one"),
+                                 TextKey("link.stop-bits.two"), TextKey("link.stop-bits.one-and-half")};
     switch (setting) {
-    case PortNote::Setting::DataSize: return "бит данных " + std::to_string(value);
-    case PortNote::Setting::Parity: return std::string("чётность ") + parities[value < 6 ? value : 0];
-    case PortNote::Setting::StopBits: return std::string("стоповых битов ") + stops[value < 4 ? value : 0];
+    case PortNote::Setting::DataSize: return Text("link.port-setting.data-bits", {{"value", value}});
+    case PortNote::Setting::Parity:
+        return Text("link.port-setting.parity", {{"value", Text(parities[value < 6 ? value : 0])}});
+    case PortNote::Setting::StopBits:
+        return Text("link.port-setting.stop-bits", {{"value", Text(stops[value < 4 ? value : 0])}});
     }
     return {};
 }
@@ -80,15 +79,13 @@ std::string PortNoteText(const std::string& url, const PortNote& note)
     switch (note.What) {
     case PortNote::Kind::Trace: break;
     case PortNote::Kind::SettingsOfServer:
-        return "Сетевой порт " + port +
-               " передаёт байты как есть: скорость и формат байта задаёт сервер, программа их не меняет.";
+        return Text("link.port-note.raw-socket", {{"port", port}});
     case PortNote::Kind::ComPortRefused:
-        return "Сервер " + port +
-               " не дал управлять портом (RFC 2217): скорость и формат байта остаются те, что заданы на сервере; "
-               "загрузка продолжается.";
+        return Text("link.port-note.com-port-refused", {{"port", port}});
     case PortNote::Kind::SettingKept:
-        return "Сервер " + port + " не установил " + SettingText(note.Which, note.Asked) + ": порт работает с " +
-               SettingText(note.Which, note.Answered) + "; загрузка продолжается.";
+        return Text("link.port-note.setting-kept", {{"port", port},
+                                                   {"asked", SettingText(note.Which, note.Asked)},
+                                                   {"answered", SettingText(note.Which, note.Answered)}});
     }
     return {};
 }

@@ -9,11 +9,9 @@
 
 #include <stdexcept>
 
-const char* const NoFreePortMessage = "Нет свободного COM-порта!";
-
 std::string NoFreePortText(const TZr_RS_Base& link)
 {
-    std::string text = NoFreePortMessage;
+    std::string text = Text(NoFreePortMessage);
     for (int n = 1; n <= MaxPortNumber; ++n) {
         // Numbers that name nothing present are the normal case: listing them helps no one.
         const PortProblemKind kind = link.PortProblems[n].Kind;
@@ -221,8 +219,7 @@ void TZr_RS_Base::LoadSettings(TIniFile& ini)
     // Replaced by the trace, the settings would be lost at the first frame.
     const bool namesSettings = !trace.empty() && IdentityOf(trace) && IdentityOf(trace) == IdentityOf(ini.FileName());
     if (namesSettings)
-        ShowError(WithFileName("[" + SectionName + "] Trace называет сам файл настроек %s: трассировка не пишется.",
-                               ini.FileName()));
+        ShowError(Text("link.trace-names-settings", {{"section", SectionName}, {"file", ShownFileName(ini.FileName())}}));
     if (!trace.empty() && !Trace && !namesSettings) {
         try {
             Trace = FrameTrace::Open(trace);

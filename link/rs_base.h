@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/base_interface.h"
 #include "link/frame_trace.h"
 #include "platform/port_names.h"
@@ -81,7 +82,7 @@ private:
 };
 
 // Shown when none of COM1..COM32 can be opened.
-extern const char* const NoFreePortMessage;
+constexpr TextKey NoFreePortMessage = TextKey("link.no-free-port");
 // That message with the reasons of the ports that name a device and still cannot be used.
 std::string NoFreePortText(const TZr_RS_Base& link);
 // When the last OpenPort failed, shows why and returns true.
@@ -89,4 +90,4 @@ bool ShowOpenProblem(const TZr_RS_Base& link);
 // Shows the trace's first failed write, once; called after a download, never inside one.
 void ShowTraceFailure(const TZr_RS_Base& link);
 // Shown when the port does not run at a rate asked of it.
-extern const char* const RateRefusedMessage;
+constexpr TextKey RateRefusedMessage = TextKey("link.rate-refused");

@@ -7,8 +7,6 @@
 
 #include <charconv>
 
-const char* const RateRefusedMessage = "RS232. Не могу установить нужную скорость обмена.";
-
 namespace {
 // "COM12" -> 12; nothing for an empty or foreign entry, so the port number stays as it was.
 std::optional<int32_t> PortNumberOf(const std::string& entry)
@@ -71,7 +69,7 @@ void TZr_RS_Base::ChooseBaudRate(PortDialogs& dialogs)
     // An open port reports the rate it really runs at: a refused rate shows up here.
     if (BaudRate != requested) {
         SetBaudRate(oldRate);
-        ShowError(RateRefusedMessage, "rate-refused");
+        ShowError(Text(RateRefusedMessage), "rate-refused");
     }
     SaveFlags[0] = 0;
 }

@@ -7,18 +7,6 @@
 #include <algorithm>
 #include <string>
 
-const char* const NoLinkMessage = "RS232. Нет связи. Проверьте правильность соединения PC и устройства.";
-const char* const ByteDelayMessage = "RS232. Ошибка задержки приема внутри блока.";
-const char* const ExchangeErrorMessage = "RS232. Ошибка обмена.";
-const char* const DeviceBusyMessage =
-    "Устройство занято. Возможно, оно находится в режиме местного управления.";
-const char* const OneDeviceQuestion =
-    "ТОЛЬКО ОДНО устройство, подключенное к СОМ-порту, должно быть включено. Это действительно так?";
-const char* const ReplyTooLongMessage = "RS232. Ошибка обмена. Ответ длиннее 2048 байт.";
-const char* const WriteStalledMessage = "RS232. Порт не принимает данные.";
-const char* const NoEchoMessage =
-    "Линия не возвращает эхо запроса: на месте эха пришёл ответ устройства, а тип порта — «RS485 с эхом запроса».";
-
 namespace {
 constexpr int TransactAttempts = 3;
 constexpr uint32_t RetryPauseMs = 50;
@@ -45,7 +33,7 @@ TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base
     InSecondMenu = false;
     BuildMenus();
     if (MenuParent)
-        AddMenuCommand("Номер СОМ-порта", "(None)", 10000, [this] {
+        AddMenuCommand(Text("link.menu.port-number"), "(None)", 10000, [this] {
             if (MenuDialogs)
                 ChoosePort(*MenuDialogs);
         });
@@ -67,9 +55,9 @@ void TZr_RS::Exchange()
     // Address and marker all zero: no device wrote this header.
     const int headerStart = Layout().AddressOffset();
     if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
-        throw LinkError(std::string(ExchangeErrorMessage) + "(" + std::to_string(status) + ")");
+        throw LinkError(Text(ExchangeErrorMessage, {{"status", status}}));
     if (reply[status] == 255)
-        throw LinkError(DeviceBusyMessage, "device-busy");
+        throw LinkError(Text(DeviceBusyMessage), "device-busy");
 }
 
 void TZr_RS::Transact()

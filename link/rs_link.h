@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/link_error.h"
+#include "common/text.h"
 #include "link/frame_layout.h"
 #include "link/latency_note.h"
 #include "link/rs_base.h"
@@ -116,16 +117,17 @@ private:
 extern TZr_RS* LinkDevice;
 
 // Transport messages.
-extern const char* const NoLinkMessage;
-extern const char* const ByteDelayMessage;
-extern const char* const ExchangeErrorMessage;
-extern const char* const DeviceBusyMessage;
+constexpr TextKey NoLinkMessage = TextKey("link.no-link");
+constexpr TextKey ByteDelayMessage = TextKey("link.byte-delay");
+// {status}: the offset of the reply's status byte, or 0 for a bad checksum.
+constexpr TextKey ExchangeErrorMessage = TextKey("link.exchange-error");
+constexpr TextKey DeviceBusyMessage = TextKey("link.device-busy");
 // The caller asks it before QueryDevice when NeedsOneDeviceConfirmation.
-extern const char* const OneDeviceQuestion;
+constexpr TextKey OneDeviceQuestion = TextKey("link.one-device-question");
 // A two-byte length field that says more than the reply area holds.
-extern const char* const ReplyTooLongMessage;
+constexpr TextKey ReplyTooLongMessage = TextKey("link.reply-too-long");
 // A write that the port did not take within its time: the line is stalled, not gone.
-extern const char* const WriteStalledMessage;
+constexpr TextKey WriteStalledMessage = TextKey("link.write-stalled");
 // Port n vanished under an exchange; the device may be left half-written.
 std::string PortLostText(int port);
 
@@ -135,4 +137,4 @@ class NoEchoError : public LinkError {
 public:
     using LinkError::LinkError;
 };
-extern const char* const NoEchoMessage;
+constexpr TextKey NoEchoMessage = TextKey("link.no-echo");

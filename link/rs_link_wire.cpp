@@ -54,10 +54,10 @@ bool ByteCame(BytePoller& port, uint8_t& at, uint32_t limitMs)
     }
 }
 
-void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, const char* failure)
+void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, TextKey failure)
 {
     if (!ByteCame(port, at, limitMs))
-        throw LinkError(failure);
+        throw LinkError(Text(failure));
 }
 
 // The first reply in bytes: a length the layout allows, all of it there, a good sum.
@@ -111,8 +111,7 @@ private:
 
 std::string PortLostText(int port)
 {
-    return "Порт COM" + std::to_string(port) + " (" + PortDevicePath(port) +
-           ") пропал: адаптер отключён или линия оборвана. Устройство может остаться записанным не полностью.";
+    return Text("link.port-lost", {{"number", port}, {"path", PortDevicePath(port)}});
 }
 
 void TZr_RS::LosePort()
@@ -192,7 +191,7 @@ void TZr_RS::SendRequest()
     if (written < 0)
         LosePort();
     if (written != count)
-        throw LinkError(WriteStalledMessage, "write-stalled");
+        throw LinkError(Text(WriteStalledMessage), "write-stalled");
     sentAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
@@ -231,7 +230,7 @@ void TZr_RS::ReceiveEcho(bool afterTimeOut)
         } catch (const PortLostError&) {
             throw;
         } catch (const LinkError&) {
-            throw NoEchoError(NoEchoMessage);
+            throw NoEchoError(Text(NoEchoMessage));
         }
     }
 }
@@ -250,7 +249,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
             lateName_ = RequestName();
             lateCount_ = 0;
         }
-        throw LinkError(NoLinkMessage, "no-link");
+        throw LinkError(Text(NoLinkMessage), "no-link");
     }
     received = 1;
     int length = reply[0];
@@ -260,9 +259,9 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         received = 2;
     }
     if (length < Layout().MinimumReply())
-        throw LinkError(NoLinkMessage, "no-link");
+        throw LinkError(Text(NoLinkMessage), "no-link");
     if (length > ReplyAreaSize)
-        throw LinkError(ReplyTooLongMessage);
+        throw LinkError(Text(ReplyTooLongMessage));
     for (; received < length; ++received)
         AwaitByte(port, reply[received], byteTimeout, ByteDelayMessage);
     if (readingEcho_ && EchoIsAReply(received)) {
@@ -270,7 +269,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
             Trace->Frame(FrameTrace::Direction::Received, reply, static_cast<size_t>(received),
                          (std::string(RequestName()) + ", a reply in place of the echo").c_str());
         traced = true;
-        throw NoEchoError(NoEchoMessage);
+        throw NoEchoError(Text(NoEchoMessage));
     }
     if (!readingEcho_) {
         // What the reply took beyond its own bytes on the line: the device's work and the
@@ -284,7 +283,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         Trace->Frame(TraceDirection(readingEcho_), reply, static_cast<size_t>(received), RequestName());
     traced = true;
     if (!CheckReplySum())
-        throw LinkError(std::string(ExchangeErrorMessage) + "(0)");
+        throw LinkError(Text(ExchangeErrorMessage, {{"status", 0}}));
 }
 
 void TZr_RS::ReceiveReply()

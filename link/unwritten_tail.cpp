@@ -1,8 +1,9 @@
 #include "link/unwritten_tail.h"
 
-#include "platform/file_names.h"
+#include "common/text.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/firmware_image.h"
+#include "platform/file_names.h"
 
 #include <algorithm>
 
@@ -50,11 +51,11 @@ void RequireNoProgramPastPages(const FirmwareImage& image, std::size_t pageSize,
     const UnwrittenTail tail = TailOf(image, pageSize, variant.ReadsTrailer);
     if (tail.Programmed == 0)
         return;
-    std::string format = "В файле %s после последней целой страницы (" + std::to_string(pageSize) + " байт) остаётся " +
-                         std::to_string(tail.Bytes) + " байт, из них " + std::to_string(tail.Programmed) +
-                         " не 0xFF: эта часть программы не была бы записана. Загрузка не начата.";
+    std::string text = Text("link.unwritten-tail", {{"file", ShownFileName(fileName)},
+                                                    {"page-size", pageSize},
+                                                    {"bytes", tail.Bytes},
+                                                    {"programmed", tail.Programmed}});
     if (const BootloaderVariant* other = MadeFor(image, pageSize, variant))
-        format += " Размер файла ровно под страницы по " + std::to_string(other->PageSize) +
-                  " байт: похоже, образ сделан для загрузчика " + std::to_string(other->Address) + ".";
-    throw FirmwareFileError(WithFileName(format, fileName), "image-tail-unwritten");
+        text += " " + Text("link.unwritten-tail.made-for", {{"page-size", other->PageSize}, {"address", other->Address}});
+    throw FirmwareFileError(text, "image-tail-unwritten");
 }

@@ -1,6 +1,7 @@
 #include "platform/append_file.h"
 
 #include "common/clock.h"
+#include "common/text.h"
 #include "platform/file_names.h"
 #include "platform/port_holder.h"
 
@@ -14,8 +15,7 @@ void AwaitFileLock(const std::function<bool()>& tryLock, const std::string& file
     bool told = false;
     while (!tryLock()) {
         if (wait.Stop && wait.Stop())
-            throw AppendFileError(
-                WithFileName("Строка о плате не записана в журнал %s: ожидание его блокировки прервано.", fileName));
+            throw AppendFileError(Text("platform.lock-wait-stopped", {{"file", ShownFileName(fileName)}}));
         if (!told && wait.Waiting && TicksSince(start, TickMs()) >= SilentLockWaitMs) {
             told = true;
             wait.Waiting(PortLockHolder(fileName));

@@ -1,5 +1,6 @@
 #include "platform/append_file.h"
 
+#include "common/text.h"
 #include "platform/file_names.h"
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@ void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd))
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& reason)
 {
-    throw AppendFileError(WithFileName("Не могу писать в файл %s: " + reason + ".", fileName));
+    throw AppendFileError(Text("platform.write-failed", {{"file", ShownFileName(fileName)}, {"reason", reason}}));
 }
 
 [[noreturn]] void Fail(const std::string& fileName, int error) { Fail(fileName, std::strerror(error)); }
@@ -36,7 +37,7 @@ int OpenRecordFile(const std::string& fileName)
     if (!stated || !S_ISREG(st.st_mode)) {
         close(fd);
         if (stated)
-            Fail(fileName, "это не обычный файл");
+            Fail(fileName, Text("platform.not-regular-file"));
         Fail(fileName, error);
     }
     return fd;
@@ -44,7 +45,7 @@ int OpenRecordFile(const std::string& fileName)
 
 [[noreturn]] void FailToLock(const std::string& fileName, int error)
 {
-    Fail(fileName, std::string("нельзя взять блокировку (") + std::strerror(error) + ")");
+    Fail(fileName, Text("platform.lock-failed", {{"reason", std::strerror(error)}}));
 }
 
 // Held for one record: another process's record lands wholly before or after it.

@@ -1,5 +1,6 @@
 #include "platform/append_file.h"
 
+#include "common/text.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
 
@@ -10,8 +11,7 @@
 namespace {
 [[noreturn]] void Fail(const std::string& fileName, DWORD error)
 {
-    throw AppendFileError(
-        WithFileName("Не могу писать в файл %s (ошибка Windows " + std::to_string(error) + ").", fileName));
+    throw AppendFileError(Text("platform.write-failed-windows", {{"file", ShownFileName(fileName)}, {"error", error}}));
 }
 
 // Read and write access: LockFileEx needs one of them, the row before is read for its line end,

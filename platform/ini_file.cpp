@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "common/text.h"
 #include "platform/durable_file.h"
 #include "platform/file_names.h"
 
@@ -238,10 +239,10 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    const std::string failure = "Unable to write to " + fileName_;
+    const std::string failure = ::Text("platform.ini.write-failed", {{"file", ShownFileName(fileName_)}});
     // A line break would cut the value and smuggle the rest in as lines of their own.
     if (value.find_first_of("\r\n") != std::string::npos)
-        throw IniFileError(failure + ": the value of " + key + " holds a line break");
+        throw IniFileError(::Text("platform.ini.line-break", {{"file", ShownFileName(fileName_)}, {"key", key}}));
     const auto& old = Text();
     if (!old)
         throw IniFileError(failure);

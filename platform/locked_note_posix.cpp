@@ -1,5 +1,6 @@
 #include "platform/locked_note.h"
 
+#include "common/text.h"
 #include "platform/append_file.h"
 #include "platform/durable_file.h"
 #include "platform/file_names.h"
@@ -19,7 +20,8 @@ void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd))
 
 [[noreturn]] void Fail(const std::string& fileName, int error)
 {
-    throw AppendFileError(WithFileName("Не могу писать в файл %s: " + std::string(std::strerror(error)) + ".", fileName));
+    throw AppendFileError(
+        Text("platform.write-failed", {{"file", ShownFileName(fileName)}, {"reason", std::strerror(error)}}));
 }
 
 bool PutAll(int fd, const std::string& text)

@@ -1,5 +1,6 @@
 #include "platform/locked_note.h"
 
+#include "common/text.h"
 #include "platform/append_file.h"
 #include "platform/file_names.h"
 
@@ -8,8 +9,7 @@
 namespace {
 [[noreturn]] void Fail(const std::string& fileName, DWORD error)
 {
-    throw AppendFileError(
-        WithFileName("Не могу писать в файл %s (ошибка Windows " + std::to_string(error) + ").", fileName));
+    throw AppendFileError(Text("platform.write-failed-windows", {{"file", ShownFileName(fileName)}, {"error", error}}));
 }
 
 std::wstring Wide(const std::string& fileName) { return SystemPath(fileName).wstring(); }

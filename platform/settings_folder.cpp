@@ -1,5 +1,6 @@
 #include "platform/settings_folder.h"
 
+#include "common/text.h"
 #include "platform/file_names.h"
 #include "platform/process.h"
 
@@ -51,10 +52,6 @@ std::string ProgramSettingsFolder() { return SettingsFolder(ExecutableFolder(), 
 
 std::string ProgramOpenDialogFolder() { return OpenDialogFolder(ExecutableFolder(), SystemSurroundings()); }
 
-const char* const UnreadableSettingsFormat =
-    "Файл настроек %s не читается. Программа работает с настройками по умолчанию и не будет "
-    "его перезаписывать.";
-
 namespace {
 
 [[noreturn]] void FailToCreate(const std::string& what, const std::string& fileName, int error)
@@ -72,14 +69,14 @@ std::string SettingsFileCreatedIfMissing(std::string fileName)
     if (!file) {
         if (errno == EEXIST)
             return fileName;
-        FailToCreate("Cannot create the settings file", fileName, errno);
+        FailToCreate(Text("platform.settings.cannot-create"), fileName, errno);
     }
     const bool written = std::fputs(" \r\n", file) >= 0;
     const int writeError = errno;
     if (std::fclose(file) != 0 || !written) {
         const int error = written ? errno : writeError;
         std::remove(fileName.c_str());
-        FailToCreate("Cannot write the settings file", fileName, error);
+        FailToCreate(Text("platform.settings.cannot-write"), fileName, error);
     }
     return fileName;
 }
@@ -97,7 +94,7 @@ std::string SettingsFileName()
 {
     const std::string name = ProgramSettingsFile();
     if (name.empty())
-        FailToCreate("Cannot find the program's own file", "", ENOENT);
+        FailToCreate(Text("platform.settings.no-program-file"), "", ENOENT);
     // The user's folder may not exist yet; if it cannot be made, creating the file names the error.
     std::error_code ignored;
     std::filesystem::create_directories(SystemPath(name).parent_path(), ignored);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text.h"
+
 #include <functional>
 #include <string>
 
@@ -42,5 +44,5 @@ std::string SettingsFileName();
 // raises std::filesystem::filesystem_error when that fails. An existing file is never replaced.
 std::string SettingsFileCreatedIfMissing(std::string fileName);
 
-// Told once, at start, for a settings file that exists but cannot be read; "%s" is its name.
-extern const char* const UnreadableSettingsFormat;
+// Told once, at start, for a settings file that exists but cannot be read; {file} is its name.
+constexpr TextKey UnreadableSettingsFormat = TextKey("platform.settings.unreadable");

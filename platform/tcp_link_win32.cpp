@@ -1,5 +1,7 @@
 #include "platform/tcp_link.h"
 
+#include "common/text.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -20,7 +22,7 @@ std::string SystemMessage(int error)
     std::string message(text, length);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
+    return message.empty() ? Text("platform.system-error", {{"code", error}}) : message;
 }
 
 // Winsock is started once for the process and left to the system at exit.

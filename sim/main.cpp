@@ -1,4 +1,5 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "platform/user_language.h"
 #include "sim/boot_sim.h"
@@ -17,23 +18,6 @@
 
 namespace {
 
-// After "usage: NAME [options]": installed as armloader-bootsim, built as bootsim.
-const char* const Usage =
-    "A simulated bootloader for trying armloader and armloader-cli without hardware: simulates\n"
-    "the device's bootloader (addresses 244, 240, 241, 252) on a pseudo-terminal, prints the\n"
-    "port's path and keeps the pages written. Runs until SIGINT or SIGTERM.\n"
-    "  --no-echo          no RS-485 echo of the received bytes\n"
-    "  --link PATH        also make PATH a symbolic link to the port\n"
-    "  --type N           microcontroller type in the Identify reply (default 1)\n"
-    "  --version N        version word in the Identify reply (default 0x0100)\n"
-    "  --type-code N      type code of the 240 bootloader (default 663)\n"
-    "  --reply-delay MS   hold every reply back MS ms, as a USB adapter's latency timer does\n"
-    "  --flash-out FILE   at exit, write the flash from its lowest written address to FILE\n"
-    "  --next-board MS    a production line: after each Finish stay silent MS ms, and for at\n"
-    "                     least 3 requests, then answer as the next board, with an empty flash\n"
-    "  --quiet            print nothing but the port's path\n"
-    "  -h, --help         this text\n";
-
 volatile std::sig_atomic_t stopRequested = 0;
 
 extern "C" void RequestStop(int) { stopRequested = 1; }
@@ -49,10 +33,18 @@ bool ParseNumber(const char* text, unsigned long max, unsigned long& value)
     return errno == 0 && end != text && *end == '\0' && value <= max && text[0] != '-';
 }
 
+// "query" and the command names are the protocol's own, in every language.
 void Print(const SimFrame& f)
 {
-    std::printf("%3u %-9s %3zu bytes%s%s\n", f.Address, f.IsQuery() ? "query" : BootCommandName(f.Command), f.Raw.size(),
-                f.SumOk ? "" : " bad checksum", f.Answered ? "" : " (no reply)");
+    char address[8], command[16], size[24];
+    std::snprintf(address, sizeof address, "%3u", f.Address);
+    std::snprintf(command, sizeof command, "%-9s", f.IsQuery() ? "query" : BootCommandName(f.Command));
+    std::snprintf(size, sizeof size, "%3zu", f.Raw.size());
+    const std::initializer_list<TextArg> fields = {{"address", address}, {"command", command}, {"size", size}};
+    const std::string line = f.SumOk ? (f.Answered ? Text("sim.frame", fields) : Text("sim.frame.no-reply", fields))
+                                     : (f.Answered ? Text("sim.frame.bad-checksum", fields)
+                                                   : Text("sim.frame.bad-checksum-no-reply", fields));
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -62,18 +54,19 @@ bool WriteFlash(const SimFlash& flash, const std::string& path)
     uint64_t length = 0;
     flash.Extent(start, length);
     if (length > MaxFlashOut) {
-        std::fprintf(stderr, "bootsim: the written pages span %llu bytes; %s not written\n",
-                     static_cast<unsigned long long>(length), path.c_str());
+        std::fprintf(stderr, "%s\n", Text("sim.flash-too-wide", {{"bytes", length}, {"file", path}}).c_str());
         return false;
     }
     const auto bytes = flash.Read(start, static_cast<size_t>(length));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
-        std::fprintf(stderr, "bootsim: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "%s\n", Text("sim.flash-write-failed", {{"file", path}}).c_str());
         return false;
     }
-    std::fprintf(stderr, "bootsim: %zu bytes from 0x%08X written to %s\n", bytes.size(), start, path.c_str());
+    char from[16];
+    std::snprintf(from, sizeof from, "0x%08X", start);
+    std::fprintf(stderr, "%s\n", Text("sim.flash-written", {{"bytes", bytes.size()}, {"from", from}, {"file", path}}).c_str());
     return true;
 }
 
@@ -96,7 +89,7 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         unsigned long n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::printf("usage: %s [options]\n%s", program, Usage);
+            std::printf("%s", Text("sim.usage", {{"program", program}}).c_str());
             return 0;
         } else if (arg == "--no-echo") {
             options.Echo = false;
@@ -117,8 +110,8 @@ int main(int argc, char** argv)
         } else if (arg == "--reply-delay" && hasValue && ParseNumber(argv[++i], 10000, n)) {
             replyDelayMs = static_cast<int>(n);
         } else {
-            std::fprintf(stderr, "%s: bad option or value: %s\nusage: %s [options]\n%s", program, arg.c_str(), program,
-                         Usage);
+            std::fprintf(stderr, "%s\n%s", Text("sim.bad-option", {{"program", program}, {"option", arg}}).c_str(),
+                         Text("sim.usage", {{"program", program}}).c_str());
             return 2;
         }
     }
@@ -137,7 +130,8 @@ int main(int argc, char** argv)
         if (lstat(linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             unlink(linkPath.c_str());
         if (symlink(sim.SlavePath().c_str(), linkPath.c_str()) != 0) {
-            std::fprintf(stderr, "bootsim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s\n",
+                         Text("sim.link-failed", {{"file", linkPath}, {"reason", std::strerror(errno)}}).c_str());
             return 1;
         }
     }

@@ -103,7 +103,7 @@ void MainFormBehaviour::FormShow()
             // Such a file is left as it is: the close writes nothing over it.
             settingsRead_ = ini.Readable();
             if (!settingsRead_)
-                ShowError(WithFileName(UnreadableSettingsFormat, ini.FileName()));
+                ShowError(Text(UnreadableSettingsFormat, {{"file", ShownFileName(ini.FileName())}}));
         }
         AccessGranted = true;
         view_.SetOpenDialogFolder(ProgramOpenDialogFolder());

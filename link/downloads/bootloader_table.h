@@ -30,7 +30,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .Pages = PageRule::Fixed, .PageSize = 2048, .PieceSize = 32,
         .PageAddressBytes = 4, .AddsBaseAddress = true, .AddressOffset = 0, .AddressStep = 2048,
         .WritePageTimeout = 800, .FinishTimeout = std::nullopt,
-        .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = "Сбой при записи(2).",
+        .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = TextKey("link.write-failed-2"),
         .ReadsTrailer = true, .Identity = IdentityReply::TypeVersion,
         .Erases = false, .FinishFailureEnds = false, .Default = true,
         .Description = TextKey("link.variant.244.help"), .Download = RunFirmware, .Opening = FirmwareOpening,
@@ -41,7 +41,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .Pages = PageRule::FromTypeCode, .PageSize = 0, .PieceSize = 0,
         .PageAddressBytes = 3, .AddsBaseAddress = false, .AddressOffset = 0, .AddressStep = 0,
         .WritePageTimeout = 1000, .FinishTimeout = 100,
-        .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = nullptr,
+        .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = std::nullopt,
         .ReadsTrailer = false, .Identity = IdentityReply::TypeCode,
         .Erases = true, .FinishFailureEnds = true, .Default = false,
         .Description = TextKey("link.variant.240.help"), .Download = RunTyped, .Opening = TypedOpening,
@@ -52,7 +52,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .Pages = PageRule::Fixed, .PageSize = 1536, .PieceSize = 128,
         .PageAddressBytes = 3, .AddsBaseAddress = false, .AddressOffset = 0, .AddressStep = 1024,
         .WritePageTimeout = 800, .FinishTimeout = 100,
-        .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = nullptr,
+        .ReadsStatus = false, .WritePageAttempts = 1, .ResultCode4Message = std::nullopt,
         .ReadsTrailer = false, .Identity = IdentityReply::DeviceHead,
         .Erases = false, .FinishFailureEnds = false, .Default = false,
         .Description = TextKey("link.variant.241.help"), .Download = RunKeepHead, .Opening = KeepHeadOpening,
@@ -63,7 +63,7 @@ inline constexpr BootloaderVariant Bootloaders[] = {
         .Pages = PageRule::Fixed, .PageSize = 4096, .PieceSize = 32,
         .PageAddressBytes = 4, .AddsBaseAddress = true, .AddressOffset = 0x80000000u, .AddressStep = 4096,
         .WritePageTimeout = 800, .FinishTimeout = 100,
-        .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = "Низкое питание устройства(2).",
+        .ReadsStatus = true, .WritePageAttempts = 3, .ResultCode4Message = TextKey("link.low-power-2"),
         .ReadsTrailer = true, .Identity = IdentityReply::TypeVersion,
         .Erases = false, .FinishFailureEnds = false, .Default = false,
         .Description = TextKey("link.variant.252.help"), .Download = RunChecked, .Opening = CheckedOpening,
@@ -100,6 +100,6 @@ constexpr bool Consistent(const BootloaderVariant& v)
     const bool rate = (v.Rate == RateRule::Fixed) == (v.BaudRate != 0);
     const bool pages = (v.Pages == PageRule::Fixed) == (v.PageSize != 0);
     const bool wholePieces = v.PageSize == 0 || (v.PieceSize != 0 && v.PageSize % v.PieceSize == 0);
-    return rate && pages && wholePieces && v.ReadsStatus == (v.ResultCode4Message != nullptr);
+    return rate && pages && wholePieces && v.ReadsStatus == v.ResultCode4Message.has_value();
 }
 static_assert(std::ranges::all_of(Bootloaders, Consistent), "every row is consistent");

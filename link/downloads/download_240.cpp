@@ -10,8 +10,8 @@
 #include "link/unwritten_tail.h"
 
 namespace {
-const char* const WrongMicrocontrollerMessage = "В устройстве неверный микроконтроллер.";
-const char* const ImageTooLongMessage = "Что-то длинновата программка-то.";
+constexpr TextKey WrongMicrocontrollerMessage = TextKey("link.wrong-microcontroller");
+constexpr TextKey ImageTooLongMessage = TextKey("link.image-too-long");
 
 DownloadOpening OpeningAtClock(double clockHz)
 {
@@ -25,7 +25,7 @@ DownloadOpening OpeningAtClock(double clockHz)
         .RestoresLink = true,
         .ClosesAtEnd = false,
         .ImagePageSize = SmallestTypedPageSize(),
-        .Label = nullptr,
+        .Label = std::nullopt,
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
@@ -41,15 +41,15 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
         link, fileName, options, OpeningAtClock(clockHz),
         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
-                window.SetLabel(IdentifyingTypeLabel);
+                window.SetLabel(Text(IdentifyingTypeLabel));
                 const uint16_t typeCode = commands.ReadTypeCode();
                 const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
                 if ((checkType && typeCode != expectedType) || !device) {
-                    ShowError(WrongMicrocontrollerMessage, "type-mismatch");
+                    ShowError(Text(WrongMicrocontrollerMessage), "type-mismatch");
                     return DownloadOutcome::Mismatch;
                 }
                 if (image->Size() > device->MaxImageSize) {
-                    ShowError(ImageTooLongMessage, "image-too-long");
+                    ShowError(Text(ImageTooLongMessage), "image-too-long");
                     return DownloadOutcome::Error;
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
@@ -59,7 +59,7 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 commands.PieceSize = device->PieceSize;
                 ClearToWrite(options);
                 EraseWhereAsked(commands, window);
-                ShowWritingStage(window, WritingProgramLabel, true);
+                ShowWritingStage(window, Text(WritingProgramLabel), true);
                 if (!WritePages(commands, window, *image, 0))
                     return DownloadOutcome::Cancelled;
                 SendFinish(commands);

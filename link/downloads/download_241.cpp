@@ -24,7 +24,7 @@ DownloadOpening KeepHeadOpening(const DownloadRequest&)
         .RestoresLink = true,
         .ClosesAtEnd = false,
         .ImagePageSize = Bootloader241.PageSize,
-        .Label = nullptr,
+        .Label = std::nullopt,
         .ReopenPauseMs = IdentifyRoundPause,
         .RestartPauseMs = 0,
     };
@@ -36,12 +36,12 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
         link, fileName, options, KeepHeadOpening({}),
         [&options](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
             return ShowingFailures([&] {
-                window.SetLabel(IdentifyingTypeLabel);
+                window.SetLabel(Text(IdentifyingTypeLabel));
                 // The device's own first program bytes go back in place of the image's.
                 image->ReplaceHead(commands.ReadDeviceHead());
                 ClearToWrite(options);
                 EraseWhereAsked(commands, window);
-                ShowWritingStage(window, WritingProgramLabel, true);
+                ShowWritingStage(window, Text(WritingProgramLabel), true);
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;
                 SendFinish(commands);

@@ -5,10 +5,6 @@
 #include "link/downloads/download_steps.h"
 #include "link/downloads/variant_downloads.h"
 
-const char* const PowerCycleLabel = "Переподключите питание МК";
-const char* const CheckingVersionLabel = "Определение версии МК...";
-const char* const WritingFirmwareLabel = "Загрузка прошивки...";
-const char* const TypeMismatchMessage = "Тип МК не совпадает с версией ПО.";
 DownloadOpening FirmwareOpening(const DownloadRequest&)
 {
     return {

@@ -6,8 +6,8 @@
 #include "link/downloads/variant_downloads.h"
 
 namespace {
-const char* const WrongFirmwareVersionMessage = "Неверная версия прошивки.";
-const char* const CheckingFirmwareLabel = "Определение версии прошивки...";
+constexpr TextKey WrongFirmwareVersionMessage = TextKey("link.wrong-firmware-version");
+constexpr TextKey CheckingFirmwareLabel = TextKey("link.label.checking-firmware");
 // Pause between Identify rounds, after the port has been opened anew.
 constexpr uint32_t ReopenPause = 3000;
 // The device restarts into the new firmware after Finish; the port is opened again once it runs.

@@ -8,12 +8,8 @@
 #include "platform/port_names.h"
 #include "platform/port_url.h"
 
-const char* const OnlyThisDeviceLabel = "Включите ТОЛЬКО нужное устройство...";
-const char* const IdentifyingTypeLabel = "Определение типа микроконтроллера...";
-const char* const WritingProgramLabel = "Загрузка программы...";
-
 namespace {
-const char* const PowerOnDeviceLabel = "Включите устройство...";
+constexpr TextKey PowerOnDeviceLabel = TextKey("link.label.power-on-device");
 
 // A network server that refused or lost the first connection ends the run whatever the variant:
 // a local port's probe finds the like before any download, but nothing connects to a server just
@@ -79,7 +75,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     // The link keeps the rate the port read back: a driver that rounds it has refused it.
     if (opening.RefusedRateEnds && (!opening.Rate || link.BaudRate != *opening.Rate)) {
         settle();
-        ShowError(RateRefusedMessage, "rate-refused");
+        ShowError(Text(RateRefusedMessage), "rate-refused");
         return DownloadOutcome::Error;
     }
     if (opening.Taking == PortTaking::RateThenOpen) {
@@ -108,7 +104,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
         }
     }
 
-    DownloadScope scope(opening.Label ? opening.Label : PowerOnLabel(link), [&link, &opening, settle] {
+    DownloadScope scope(opening.Label ? Text(*opening.Label) : PowerOnLabel(link), [&link, &opening, settle] {
         settle();
         if (opening.ClosesAtEnd)
             link.SetActive(false);
@@ -140,5 +136,5 @@ DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const Do
 
 std::string PowerOnLabel(const TZr_RS& link)
 {
-    return link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel;
+    return Text(link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/download_outcome.h"
 #include "link/firmware_image.h"
 
@@ -37,7 +38,7 @@ struct DownloadOpening {
     bool RestoresLink;                  // the link's rate and reply time-out put back at the end
     bool ClosesAtEnd;                   // the port closed at the end
     std::optional<std::size_t> ImagePageSize;  // the image read before the wait, with a whole page of this size
-    const char* Label;                  // the waiting text; nullptr: PowerOnLabel
+    std::optional<TextKey> Label;       // the waiting text; none: PowerOnLabel
     uint32_t ReopenPauseMs;             // 0: the Identify rounds follow each other on the open port
     uint32_t RestartPauseMs;            // 0: none; else the port is opened again this long after the end
 };
@@ -58,6 +59,6 @@ DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const Do
 // The waiting text: on an RS-485 line every powered device would answer, so only one may be on.
 std::string PowerOnLabel(const TZr_RS& link);
 
-extern const char* const OnlyThisDeviceLabel;
-extern const char* const IdentifyingTypeLabel;
-extern const char* const WritingProgramLabel;
+constexpr TextKey OnlyThisDeviceLabel = TextKey("link.label.only-this-device");
+constexpr TextKey IdentifyingTypeLabel = TextKey("link.label.identifying-type");
+constexpr TextKey WritingProgramLabel = TextKey("link.label.writing-program");

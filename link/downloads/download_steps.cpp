@@ -16,10 +16,8 @@
 #include <cmath>
 #include <utility>
 
-const char* const DownloadFinishedMessage = "Загрузка окончена.";
-
 namespace {
-const char* const ErasingLabel = "Очистка устройства...";
+constexpr TextKey ErasingLabel = TextKey("link.label.erasing");
 // The bootloader is busy with its flash for a while after it has acknowledged the erase.
 constexpr uint32_t AfterErasePause = 1000;
 }  // namespace
@@ -201,7 +199,7 @@ void EraseWhereAsked(BootloaderCommands& commands, ProgressWindow& window)
 {
     if (!commands.Variant().Erases)
         return;
-    window.SetLabel(ErasingLabel);
+    window.SetLabel(Text(ErasingLabel));
     commands.Erase();
     SleepMs(AfterErasePause);
 }
@@ -234,7 +232,8 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice)
 {
     if (result == WaitResult::NoEcho) {
-        ShowError(portTypeAdvice.empty() ? std::string(NoEchoMessage) : NoEchoMessage + (" " + portTypeAdvice),
+        ShowError(portTypeAdvice.empty() ? Text(NoEchoMessage)
+                                          : Text("link.no-echo-with-advice", {{"advice", portTypeAdvice}}),
                   "no-echo");
         return;
     }
@@ -254,17 +253,17 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
     return ShowingFailures([&] {
         const FirmwareImage image = ReadImage(fileName, options);
         const std::optional<ImageTrailer> trailer = image.Trailer();
-        window.SetLabel(texts.CheckingLabel);
+        window.SetLabel(Text(texts.CheckingLabel));
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         // A file too short for a trailer names no type or version, so it matches nothing.
         if (const auto difference = TypeVersionDifference(device, trailer)) {
-            ShowError(options.TellsDetails ? *difference : texts.MismatchMessage, MismatchCode(device, trailer));
+            ShowError(options.TellsDetails ? *difference : Text(texts.MismatchMessage), MismatchCode(device, trailer));
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);
         ClearToWrite(options);
         EraseWhereAsked(commands, window);
-        ShowWritingStage(window, texts.WritingLabel, false);
+        ShowWritingStage(window, Text(texts.WritingLabel), false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
         SendFinish(commands);
@@ -275,5 +274,5 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
 
 std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options)
 {
-    return options.TellsDetails ? ConfirmedFinishMessage(variant) : DownloadFinishedMessage;
+    return options.TellsDetails ? ConfirmedFinishMessage(variant) : Text(DownloadFinishedMessage);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/download_outcome.h"
 #include "link/progress_window.h"
 
@@ -126,9 +127,9 @@ void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& por
 
 // The texts of a download that checks the image's trailer against the device.
 struct TrailerCheckTexts {
-    const char* CheckingLabel;
-    const char* MismatchMessage;
-    const char* WritingLabel;
+    TextKey CheckingLabel;
+    TextKey MismatchMessage;
+    TextKey WritingLabel;
 };
 
 // What follows the bootloader's answer in the downloads that check the image's trailer (244, 252):
@@ -142,4 +143,4 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
 // The closing information message: the short one, or with TellsDetails what the device confirmed.
 std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options);
 
-extern const char* const DownloadFinishedMessage;
+constexpr TextKey DownloadFinishedMessage = TextKey("link.download-finished");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text.h"
 #include "link/download_outcome.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ DownloadOutcome DownloadChecked(TZr_RS& link, const std::string& fileName,
 DownloadOutcome DownloadFirmware(TZr_RS& link, const std::string& fileName,
                                  const DownloadOptions& options = {});
 
-extern const char* const PowerCycleLabel;
-extern const char* const CheckingVersionLabel;
-extern const char* const WritingFirmwareLabel;
-extern const char* const TypeMismatchMessage;
+constexpr TextKey PowerCycleLabel = TextKey("link.label.power-cycle");
+constexpr TextKey CheckingVersionLabel = TextKey("link.label.checking-version");
+constexpr TextKey WritingFirmwareLabel = TextKey("link.label.writing-firmware");
+constexpr TextKey TypeMismatchMessage = TextKey("link.type-mismatch");

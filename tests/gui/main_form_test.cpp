@@ -274,7 +274,7 @@ TEST_F(MainFormTest, CommandsAndClosingAreRefusedWhileADownloadRuns)
     bool fileDialogShown = false;
     // Clicks that the run's message processing lets through, while it waits for the bootloader.
     progress.OnLabel = [&](const std::string& label) {
-        if (label != PowerCycleLabel)
+        if (label != Text(PowerCycleLabel))
             return;
         ModalAction files([](QWidget* dialog) { dialog->close(); });
         form->bLoadProg->click();

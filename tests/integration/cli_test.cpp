@@ -597,12 +597,12 @@ TEST_F(CliTest, AWaitWithoutAnAnswerTellsWhatTheLineShowed)
         std::string Traced;
     };
     const Case cases[] = {
-        {"silent", [this] { sim.SetSilent(true); }, 3, {"Загрузчик не ответил за 1 с."}, NoLinkMessage},
+        {"silent", [this] { sim.SetSilent(true); }, 3, {"Загрузчик не ответил за 1 с."}, Text(NoLinkMessage)},
         {"late", [this] { sim.SetReplyDelay(120); }, 3,
          {"Загрузчик отвечает слишком поздно", "таймер задержки (latency timer) USB-адаптера"},
          "ms after its time-out"},
         {"no echo", [this] { sim.SetEcho(false); }, 1,
-         {NoEchoMessage, "--port-type 0 (RS-232) или --port-type 1 (RS-422)."}, "a reply in place of the echo"},
+         {Text(NoEchoMessage), "--port-type 0 (RS-232) или --port-type 1 (RS-422)."}, "a reply in place of the echo"},
     };
     const std::string image = WriteImage(MakeImage(2048));
     const auto trace = folder / "trace.txt";
@@ -1458,7 +1458,7 @@ TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
     EXPECT_THAT(r.Err, HasSubstr("Устройство может остаться записанным не полностью."));
     // The loss ended the exchange: no reply wait ran out and no retry round followed.
     EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr("retry")));
-    EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr(NoLinkMessage)));
+    EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr(Text(NoLinkMessage))));
     const auto rows = CsvRows(ReadFileBytes(log));
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(rows[1].size(), 14u);

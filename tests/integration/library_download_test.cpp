@@ -633,7 +633,7 @@ TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
         {"252: a file too short for a trailer", [&] { return Checked(WriteFile({1, 0, 1}, "short.rom")); },
          [] {}, DownloadOutcome::Mismatch, {"Неверная версия прошивки."}, 0, 0},
         {"240: a busy piece", [&] { return Typed(typedFile); }, [this] { sim->BusyReplies(3); },
-         DownloadOutcome::Error, {DeviceBusyMessage}, 0, 0},
+         DownloadOutcome::Error, {Text(DeviceBusyMessage)}, 0, 0},
         // Finish goes three times, by the transport's own repetition.
         {"240: Finish unanswered", [&] { return Typed(typedFile); },
          [this] {
@@ -642,7 +642,7 @@ TEST_F(LibraryDownloadTest, AFailingOrCancelledStepEndsTheRunThroughTheCleanUp)
                      sim->SetSilent(true);
              };
          },
-         DownloadOutcome::Error, {NoLinkMessage}, 2, 3},
+         DownloadOutcome::Error, {Text(NoLinkMessage)}, 2, 3},
         // The Cancel button stays live while pages are written: pressed during the first page.
         {"241: Cancel pressed while writing", [&] { return KeepHead(keepHeadFile); },
          [this] { progress.CancelAtPoll = progress.CancelPolls + 2; }, DownloadOutcome::Cancelled, {}, 1, 0},

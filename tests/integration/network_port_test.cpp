@@ -161,7 +161,7 @@ TEST_F(NetworkPortCliTest, AServerKilledUnderThePagesIsALostPortAtOnce)
 
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_THAT(r.Output, HasSubstr("Порт COM1 (" + server->Rfc2217Url() + ") пропал"));
-    EXPECT_THAT(r.Output, Not(HasSubstr(NoLinkMessage)));
+    EXPECT_THAT(r.Output, Not(HasSubstr(Text(NoLinkMessage))));
     EXPECT_THAT(ReadFileBytes(log), HasSubstr(",port-lost,"));
 }
 

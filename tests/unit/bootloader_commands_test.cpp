@@ -163,7 +163,7 @@ TEST_F(BootloaderCommandsTest, WritePageRetriesByVariantAndReadsNoMoreThanTheRep
         {Bootloader252, {{0, 3}, {0, 3}, {0, 4}}, "Низкое питание устройства(2)."},
         // A set flag makes the result byte irrelevant, so a reply without it is complete.
         {Bootloader244, {{0x01}, {0x01}, {0x01}}, "Низкое питание устройства(1)."},
-        {Bootloader244, {{0x00}, {}, {0x00}}, ShortReplyMessage},
+        {Bootloader244, {{0x00}, {}, {0x00}}, Text(ShortReplyMessage)},
         // These bootloaders report no status and get one attempt.
         {Bootloader240, {{0x01, 0x04}}, ""},
         {Bootloader241, {{0x01}}, ""},
@@ -191,11 +191,11 @@ TEST_F(BootloaderCommandsTest, OnlyAReplyWithTheIdentificationAnswersIdentify)
     };
     const Case cases[] = {
         {"244", Bootloader244, ReplyFrom(244, {0x07, 0x34, 0x12}), ""},
-        {"244 short", Bootloader244, ReplyFrom(244, {0x07, 0x34}), ShortReplyMessage},
+        {"244 short", Bootloader244, ReplyFrom(244, {0x07, 0x34}), Text(ShortReplyMessage)},
         // A late echo passes the transport's tests as a reply without payload.
-        {"244 echo", Bootloader244, Request(244, BootCommand::Identify, {}), ShortReplyMessage},
+        {"244 echo", Bootloader244, Request(244, BootCommand::Identify, {}), Text(ShortReplyMessage)},
         {"241", Bootloader241, ReplyFrom(241, Bytes(12, 0xA5)), ""},
-        {"241 short", Bootloader241, ReplyFrom(241, Bytes(11, 0xA5)), ShortReplyMessage},
+        {"241 short", Bootloader241, ReplyFrom(241, Bytes(11, 0xA5)), Text(ShortReplyMessage)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -225,7 +225,7 @@ TEST_F(FrameTest, NothingIsReadOrWrittenOutsideTheBuffer)
             c.Get(*link);
             ADD_FAILURE() << "read at " << c.ReadIndex;
         } catch (const LinkError& e) {
-            EXPECT_STREQ(e.what(), ReplyOverrunMessage);
+            EXPECT_EQ(std::string(e.what()), Text(ReplyOverrunMessage));
         }
         EXPECT_EQ(link->ReadIndex, c.ReadIndex);
     }

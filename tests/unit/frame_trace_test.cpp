@@ -55,7 +55,7 @@ TEST_F(FrameTraceTest, TheSettingsTraceKeyTracesFramesEchoesTimeOutsRetriesAndPa
     EXPECT_THAT(Untimed(ReadFileBytes(file)),
                 ElementsAre("-- open COM1 (" + PortDevicePath(1) + ")", "-> 06 F4 01 00 01 04  Identify",
                             "<- 06 F4 01 00 01 04  Identify echo",
-                            "-- " + std::string(NoLinkMessage), "-- retry 2 after: " + std::string(NoLinkMessage),
+                            "-- " + Text(NoLinkMessage), "-- retry 2 after: " + Text(NoLinkMessage),
                             "-- pause 50 ms", "-> 06 F4 01 00 01 04  Identify", "<- 06 F4 01 00 01 04  Identify echo",
                             "<- 06 F4 01 00 00 05  Identify"));
 }
@@ -72,7 +72,7 @@ TEST_F(FrameTraceTest, AReplyCutShortIsTracedAsFarAsItCameBeforeItsFailure)
     link->Trace.reset();
 
     EXPECT_THAT(Untimed(out.str()), ElementsAre("-> 06 F4 01 00 01 04  Identify", "<- 06 F4  Identify",
-                                                "-- " + std::string(ByteDelayMessage)));
+                                                "-- " + Text(ByteDelayMessage)));
 }
 
 TEST_F(FrameTraceTest, ASettingsTraceThatNamesTheSettingsFileItselfIsRefused)

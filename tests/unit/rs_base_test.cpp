@@ -121,13 +121,13 @@ TEST_F(SerialPortTest, NoPortAtAllIsLeftToTheCallerToTellThenOpeningSaysSo)
     EXPECT_EQ(link->FirstFreePort(), 0);
     EXPECT_EQ(NoFreePort, 1);
     EXPECT_TRUE(messages.Messages.empty());
-    EXPECT_EQ(NoFreePortText(*link), NoFreePortMessage);
+    EXPECT_EQ(NoFreePortText(*link), Text(NoFreePortMessage));
     link->SetActive(true);
     EXPECT_FALSE(link->PortOpen);
     EXPECT_TRUE(messages.Messages.empty());
     // A number above 0 with nothing available says so.
     link->OpenPort(4);
-    EXPECT_THAT(messages.Texts(), ElementsAre(NoFreePortMessage));
+    EXPECT_THAT(messages.Texts(), ElementsAre(Text(NoFreePortMessage)));
     NoFreePort = 0;
 }
 

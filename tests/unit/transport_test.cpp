@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 const Bytes GoodReply = {0x06, 0xF4, 0x01, 0x00, 0x00, 0x05};
 const Bytes BusyReply = {0x06, 0xF4, 0x01, 0x00, 0xFF, 0x06};
 
-std::string ExchangeError(const char* code) { return std::string(ExchangeErrorMessage) + code; }
+std::string ExchangeError(int status) { return Text(ExchangeErrorMessage, {{"status", status}}); }
 
 // The reply's bytes from index on land delay ms after the ones before.
 ScriptedSerial::Response Delayed(const Bytes& bytes, size_t index, uint32_t delay)
@@ -90,7 +90,7 @@ TEST_P(FirstByteAllowanceTest, AByteReadAtTheFirstPollPastTheAllowanceIsTaken)
 
     line.Responses.push_back(ScriptedSerial::Bytes(GoodReply, c.Allowance + 2));
     start = clock.Now;
-    EXPECT_EQ(ExchangeOnce(), NoLinkMessage);
+    EXPECT_EQ(ExchangeOnce(), Text(NoLinkMessage));
     EXPECT_EQ(clock.Now - start, c.Allowance + 1);
 }
 
@@ -112,16 +112,16 @@ TEST_F(TransportTest, ALengthBelowTheLayoutsMinimumFailsWithoutReadingFurther)
         bool ShortHeader;
         bool LongLength;
         Bytes Sent;
-        const char* Message;
+        std::string Message;
         size_t Unread;
     };
     const Case cases[] = {
-        {false, false, {0x05, 0xF4, 0x01, 0x00, 0x06}, NoLinkMessage, 4},
-        {false, false, {0x00, 0xF4, 0x01, 0x00, 0x00, 0x05}, NoLinkMessage, 5},
-        {true, false, {0x03, 0xF4, 0x09}, NoLinkMessage, 2},
-        {false, true, {0x06, 0x00, 0xF4, 0x01, 0x00, 0x05}, NoLinkMessage, 4},
+        {false, false, {0x05, 0xF4, 0x01, 0x00, 0x06}, Text(NoLinkMessage), 4},
+        {false, false, {0x00, 0xF4, 0x01, 0x00, 0x00, 0x05}, Text(NoLinkMessage), 5},
+        {true, false, {0x03, 0xF4, 0x09}, Text(NoLinkMessage), 2},
+        {false, true, {0x06, 0x00, 0xF4, 0x01, 0x00, 0x05}, Text(NoLinkMessage), 4},
         // More than the reply area holds: refused before a byte lands past it.
-        {false, true, {0x01, 0x08, 0xF4, 0x01, 0x00, 0x00}, ReplyTooLongMessage, 4},
+        {false, true, {0x01, 0x08, 0xF4, 0x01, 0x00, 0x00}, Text(ReplyTooLongMessage), 4},
     };
     for (const Case& c : cases) {
         link->ShortHeader = c.ShortHeader;
@@ -142,14 +142,14 @@ TEST_F(TransportTest, EachLaterByteHasByteTimeout)
         Bytes Reply;
         size_t LateIndex;
         uint32_t Delay;
-        const char* Message; // "" when the reply is taken
+        std::string Message; // "" when the reply is taken
     };
     const Bytes longReply = {0x07, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x04};
     const Case cases[] = {
         {false, GoodReply, 1, 201, ""},
-        {false, GoodReply, 1, 202, ByteDelayMessage},
-        {false, GoodReply, 5, 202, ByteDelayMessage},
-        {true, longReply, 1, 202, ByteDelayMessage},
+        {false, GoodReply, 1, 202, Text(ByteDelayMessage)},
+        {false, GoodReply, 5, 202, Text(ByteDelayMessage)},
+        {true, longReply, 1, 202, Text(ByteDelayMessage)},
     };
     for (const Case& c : cases) {
         line.Incoming.clear(); // the tail of the last late reply
@@ -171,12 +171,12 @@ TEST_F(TransportTest, RepliesAreTestedForSumHeaderAndBusy)
         std::string Message;
     };
     const Case cases[] = {
-        {false, false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, ExchangeError("(0)")},
-        {false, false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, ExchangeError("(4)")},
-        {true, false, {0x04, 0x00, 0x00, 0xFC}, ExchangeError("(2)")},
-        {false, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError("(5)")},
-        {true, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError("(5)")},
-        {false, false, BusyReply, DeviceBusyMessage},
+        {false, false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, ExchangeError(0)},
+        {false, false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, ExchangeError(4)},
+        {true, false, {0x04, 0x00, 0x00, 0xFC}, ExchangeError(2)},
+        {false, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError(5)},
+        {true, true, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9}, ExchangeError(5)},
+        {false, false, BusyReply, Text(DeviceBusyMessage)},
     };
     for (const Case& c : cases) {
         link->ShortHeader = c.ShortHeader;
@@ -204,7 +204,7 @@ TEST_F(TransportTest, TransactMakesThreeAttemptsFiftyMsApart)
         for (int i = 0; i < 4; ++i)
             line.Responses.push_back(ScriptedSerial::Bytes(BusyReply));
         BuildRequest();
-        EXPECT_EQ(FailureOf([this] { link->Transact(); }), DeviceBusyMessage);
+        EXPECT_EQ(FailureOf([this] { link->Transact(); }), Text(DeviceBusyMessage));
         EXPECT_EQ(clock.Sleeps, c.Sleeps);
         ASSERT_EQ(line.Writes.size(), 3u);
         EXPECT_THAT(line.Writes[0], ElementsAre(0x06, 0xF4, 0x01, 0x00, 0x01, 0x04));
@@ -257,7 +257,7 @@ TEST_F(TransportTest, RS485EchoIsReadAndDroppedInsideTheRtsWindow)
 
     // The device stays silent: every attempt still drops RTS after its echo.
     line.Events.clear();
-    EXPECT_EQ(FailureOf([this] { link->SendCommand(244, 1); }), NoLinkMessage);
+    EXPECT_EQ(FailureOf([this] { link->SendCommand(244, 1); }), Text(NoLinkMessage));
     EXPECT_EQ(line.Count("rts 1"), 3);
     EXPECT_EQ(line.Count("rts 0"), 3);
     EXPECT_EQ(line.Events.back(), "rts 0");
@@ -336,7 +336,7 @@ TEST_F(TransportTest, AWriteTheLineDoesNotTakeFailsTheRoundAndIsRetried)
 
     line.StalledWrites = 1;
     BuildRequest();
-    EXPECT_EQ(ExchangeOnce(), WriteStalledMessage);
+    EXPECT_EQ(ExchangeOnce(), Text(WriteStalledMessage));
 }
 
 // What lands after its time-out is heard before anything discards it: in the pause before the
@@ -370,7 +370,7 @@ TEST_F(TransportTest, AReplyAfterItsTimeOutIsTracedWithHowLateItCame)
         line.Responses = {c.First, ScriptedSerial::Bytes(GoodReply)};
         BuildRequest();
         if (c.Once) {
-            EXPECT_EQ(ExchangeOnce(), NoLinkMessage);
+            EXPECT_EQ(ExchangeOnce(), Text(NoLinkMessage));
             clock.Advance(300);
             BuildRequest();
             EXPECT_EQ(ExchangeOnce(), "");
@@ -405,9 +405,9 @@ TEST_F(TransportTest, AReplyInPlaceOfTheEchoEndsTheExchangeAsALineWithoutEcho)
     };
     const Case cases[] = {
         {"echo, then the reply", true, GoodReply, "", 1},
-        {"the reply alone", false, GoodReply, NoEchoMessage, 1},
-        {"garbage alone", false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, NoLinkMessage, 3},
-        {"a zero header alone", false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, NoLinkMessage, 3},
+        {"the reply alone", false, GoodReply, Text(NoEchoMessage), 1},
+        {"garbage alone", false, {0x06, 0xF4, 0x01, 0x00, 0x00, 0x06}, Text(NoLinkMessage), 3},
+        {"a zero header alone", false, {0x06, 0x00, 0x00, 0x00, 0x00, 0xFA}, Text(NoLinkMessage), 3},
     };
     link->SetPortType(2);
     for (const Case& c : cases) {
@@ -430,7 +430,7 @@ TEST_F(TransportTest, AReplyInPlaceOfTheEchoEndsTheExchangeAsALineWithoutEcho)
             message = e.what();
         }
         EXPECT_EQ(message, c.Message);
-        EXPECT_EQ(noEcho, c.Message == NoEchoMessage);
+        EXPECT_EQ(noEcho, c.Message == Text(NoEchoMessage));
         EXPECT_EQ(line.Writes.size(), c.Writes);
         link->Trace->Flush();
         EXPECT_EQ(traced.str().find("Identify, a reply in place of the echo") != std::string::npos, noEcho)

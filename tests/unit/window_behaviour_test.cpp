@@ -335,7 +335,7 @@ TEST_F(MainFormBehaviourTest, NoFreePortAtStartIsToldByTheWindowOnce)
     line.Available = {};
     MainFormBehaviour behaviour(view, Options());
     behaviour.FirstShow();
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{NoFreePortMessage});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{Text(NoFreePortMessage)});
     EXPECT_EQ(line.Probes.size(), 32u);
 }
 
