@@ -17,8 +17,6 @@ std::string SystemName(const std::filesystem::path& path);
 // A file name as a text shows it: UTF-8 whatever the system's narrow encoding of file names is.
 std::string ShownFileName(const std::string& fileName);
 
-// A message naming a file: format's "%s" replaced by the name as ShownFileName gives it.
-std::string WithFileName(const std::string& format, const std::string& fileName);
 
 // Creates a file that must not exist yet, for writing in binary: nullptr with errno EEXIST when
 // it exists, never truncating it (the C library of MinGW ignores fopen's "x").

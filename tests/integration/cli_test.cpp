@@ -1,4 +1,5 @@
 #include "common/sha256.h"
+#include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/rs_link.h"
@@ -389,7 +390,7 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
         const std::string address = std::to_string(variant.Address);
         every += (every.empty() ? "" : "|") + address;
         EXPECT_THAT(help.Out, HasSubstr("  " + address + (variant.Default ? " (по умолчанию) " : " ") +
-                                        variant.Description));
+                                        Text(variant.Description)));
     }
     EXPECT_THAT(help.Out, HasSubstr("[--variant " + every + "]"));
     // After "--" a leading dash is part of a file name.
@@ -2084,5 +2085,37 @@ TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
         EXPECT_EQ(results["en"]["code"], results["ru"]["code"]);
         EXPECT_EQ(results["en"]["outcome"], results["ru"]["outcome"]);
         EXPECT_EQ(results["en"]["exit_code"], results["ru"]["exit_code"]);
+    }
+}
+
+TEST_F(CliTest, UnderAnEnglishLocaleADownloadARefusedImageAndASilentDeviceSpeakEnglish)
+{
+    const std::string image = WriteImage(MakeImage(2 * 2048));
+    WriteFileBytes(folder / "firmware.hex", ":0400000001020304F2\n:00000001FF\n");
+    struct Case {
+        const char* Name;
+        std::function<void()> Fault;
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Shows;
+    };
+    const Case cases[] = {
+        {"a download", [] {}, {"--device", sim.SlavePath(), image}, 0, "Download complete."},
+        {"a refused image", [] {}, {"--device", sim.SlavePath(), (folder / "firmware.hex").string()}, 1,
+         "--make-rom"},
+        {"a silent device", [this] { sim.SetSilent(true); }, {"--device", sim.SlavePath(), "--wait-seconds", "1", image},
+         3, "No answer from the bootloader within 1 s."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim.ClearFaults();
+        c.Fault();
+        std::vector<std::string> args = {"-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "LANG=en_US.UTF-8",
+                                         ARMLOADER_CLI};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const CliResult r = Run(args, "/usr/bin/env");
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        EXPECT_THAT(r.Out + r.Err, HasSubstr(c.Shows));
+        EXPECT_FALSE(HasCyrillic(r.Out + r.Err)) << r.Out << r.Err;
     }
 }
