@@ -35,7 +35,7 @@ TEST(BoardRecord, ARowHasEveryColumnOfTheHeaderEvenWhenFieldsAreEmpty)
     record.Seconds = 12.5;
 
     EXPECT_EQ(CsvRow(record), "2026-12-16T09:30:05+03:00,COM5,/dev/ttyUSB4,241,,,\"/fw/a,b.rom\",ab,0,failed,"
-                              "\"Ответ \"\"нет\"\"\",12.5,\r\n");
+                              "\"Ответ \"\"нет\"\"\",12.5,,\r\n");
     record.DeviceType = 1;
     record.DeviceVersion = 0x0100;
     record.WriteSeconds = 0.34;
