@@ -241,7 +241,10 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     // Tends the adapters while the stations run, and counts what each station holds open once its
     // line is under way and near its end.
     std::atomic<bool> done = false;
-    std::vector<size_t> earlyDescriptors(Stations), lateDescriptors(Stations);
+    // The most a station holds early on, and the least it holds near the end: a descriptor open for
+    // a moment (a journal being updated, a port being reopened) is no growth, while one kept per
+    // board would raise even the least.
+    std::vector<size_t> earlyDescriptors(Stations), lateDescriptors(Stations, SIZE_MAX);
     size_t mostJournals = 0;
     std::thread tending([&] {
         while (!done) {
@@ -254,8 +257,9 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
                 const size_t open = OpenDescriptors(stations[s]->Pid());
                 if (rows > 10 && rows < 40)
                     earlyDescriptors[s] = std::max(earlyDescriptors[s], open);
-                if (rows + 40 > static_cast<size_t>(Stations * BoardsPerStation))
-                    lateDescriptors[s] = std::max(lateDescriptors[s], open);
+                // A station that has ended holds nothing: that says nothing of its line.
+                if (open > 0 && rows + 40 > static_cast<size_t>(Stations * BoardsPerStation))
+                    lateDescriptors[s] = std::min(lateDescriptors[s], open);
             }
             mostJournals = std::max(mostJournals, JournalsIn(shared.Path()));
             std::this_thread::sleep_for(20ms);
@@ -321,6 +325,7 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
                   << lateDescriptors[s] << " late" << std::endl;
         // Nothing the station holds grows with the line: descriptors stay what they were early on.
         EXPECT_GT(earlyDescriptors[s], 0u);
+        EXPECT_NE(lateDescriptors[s], SIZE_MAX) << "the station was never seen near the end of its line";
         EXPECT_LE(lateDescriptors[s], earlyDescriptors[s]);
     }
     for (const auto& [outcome, count] : outcomes)
