@@ -169,8 +169,8 @@ def main(argv):
     output, source_list = argv[1], argv[2]
     catalogues = {}
     try:
-        for spec in argv[3:]:
-            lang, _, path = spec.partition('=')
+        for argument in argv[3:]:
+            lang, _, path = argument.partition('=')
             catalogues[lang] = read_po(path)
         keys, problems = check(catalogues)
         used = used_keys(source_list)
