@@ -2119,3 +2119,27 @@ TEST_F(CliTest, UnderAnEnglishLocaleADownloadARefusedImageAndASilentDeviceSpeakE
         EXPECT_FALSE(HasCyrillic(r.Out + r.Err)) << r.Out << r.Err;
     }
 }
+
+TEST_F(CliTest, TheSettingsLanguageOverridesTheUsersLocale)
+{
+    const fs::path program = ProgramInFolder();
+    const struct {
+        const char* Setting;
+        const char* Lang;
+        const char* Shows;
+    } cases[] = {
+        {"Language=en", "ru_RU.UTF-8", "Usage: armloader-cli"},
+        {"Language=ru", "en_US.UTF-8", "Использование: armloader-cli"},
+        {"Language=de", "en_US.UTF-8", "Usage: armloader-cli"},  // no choice: the locale's
+        {"", "C", "Использование: armloader-cli"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Setting) + " " + c.Lang);
+        WriteFileBytes(folder / "armloader.ini", std::string("[Common]\r\n") + c.Setting + "\r\n");
+        const CliResult r = Run({"-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", std::string("LANG=") + c.Lang,
+                                 program.string(), "--help"},
+                                "/usr/bin/env");
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr(c.Shows));
+    }
+}
