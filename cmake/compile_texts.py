@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Compiles the text catalogue (one .po file per language) into a C++ table.
+"""Compiles the text catalogue (one .po file per language) into a C++ table, or checks the
+sources against it.
 
-Fails the build when a text lacks a language, is empty, or names other placeholders in one
-language than in another, and when the sources use a text the catalogue lacks or the catalogue
-holds a text no source uses.
+`table` fails when a text lacks a language, is empty, or names other placeholders in one language
+than in another. `uses` fails when the sources use a text the catalogue lacks or the catalogue
+holds a text no source uses, and touches STAMP when they agree. The two are apart so that a change
+of a source reruns only the check, never the table.
 
-usage: compile_texts.py OUTPUT.cpp SOURCES.list LANG=FILE.po...
+usage: compile_texts.py table OUTPUT.cpp LANG=FILE.po...
+       compile_texts.py uses STAMP SOURCES.list LANG=FILE.po...
 """
 import re
 import sys
@@ -162,49 +165,68 @@ def cpp_literal(text):
     return ''.join(out)
 
 
+def read_catalogues(arguments):
+    catalogues = {}
+    for argument in arguments:
+        lang, _, path = argument.partition('=')
+        catalogues[lang] = read_po(path)
+    return catalogues
+
+
+def use_problems(keys, source_list):
+    used = used_keys(source_list)
+    problems = [f'{where}: the text "{key}" is not in the catalogue'
+                for key, where in sorted(used.items()) if key not in keys]
+    problems += [f'"{key}" is in the catalogue but no source uses it' for key in keys if key not in used]
+    return problems
+
+
+def table_text(catalogues, keys):
+    lines = ['// Made from the text catalogue at build time; edit the .po files instead.',
+             '#include "common/text_catalogue.h"', '',
+             'const TextCatalogueEntry TextCatalogue[] = {']
+    for key in keys:
+        texts = ', '.join(cpp_literal(catalogues[lang][key]) for lang in catalogues)
+        lines.append(f'    {{{cpp_literal(key)}, {{{texts}}}}},')
+    lines += ['};', '', 'const std::size_t TextCatalogueSize = sizeof TextCatalogue / sizeof TextCatalogue[0];', '']
+    return '\n'.join(lines)
+
+
+def write_if_changed(path, content):
+    try:
+        with open(path, encoding='utf-8') as f:
+            if f.read() == content:
+                return
+    except OSError:
+        pass
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(content)
+
+
 def main(argv):
-    if len(argv) < 4:
+    mode = argv[1] if len(argv) > 1 else ''
+    if not ((mode == 'table' and len(argv) >= 4) or (mode == 'uses' and len(argv) >= 5)):
         print(__doc__, file=sys.stderr)
         return 2
-    output, source_list = argv[1], argv[2]
-    catalogues = {}
     try:
-        for argument in argv[3:]:
-            lang, _, path = argument.partition('=')
-            catalogues[lang] = read_po(path)
-        keys, problems = check(catalogues)
-        used = used_keys(source_list)
+        if mode == 'table':
+            catalogues = read_catalogues(argv[3:])
+            keys, problems = check(catalogues)
+        else:
+            keys = sorted(set().union(*read_catalogues(argv[4:]).values()))
+            problems = use_problems(keys, argv[3])
     except (CatalogueError, OSError, UnicodeDecodeError) as e:
         print(f'text catalogue: {e}', file=sys.stderr)
         return 1
-    for key, where in sorted(used.items()):
-        if key not in catalogues[next(iter(catalogues))] and not any(key in c for c in catalogues.values()):
-            problems.append(f'{where}: the text "{key}" is not in the catalogue')
-    for key in keys:
-        if key not in used:
-            problems.append(f'"{key}" is in the catalogue but no source uses it')
     if problems:
         for p in problems:
             print(f'text catalogue: {p}', file=sys.stderr)
         return 1
-
-    lines = ['// Made from the text catalogue at build time; edit the .po files instead.',
-             '#include "common/text_catalogue.h"', '',
-             'const TextCatalogueEntry TextCatalogue[] = {']
-    order = list(catalogues)
-    for key in keys:
-        texts = ', '.join(cpp_literal(catalogues[lang][key]) for lang in order)
-        lines.append(f'    {{{cpp_literal(key)}, {{{texts}}}}},')
-    lines += ['};', '', 'const std::size_t TextCatalogueSize = sizeof TextCatalogue / sizeof TextCatalogue[0];', '']
-    content = '\n'.join(lines)
-    try:
-        with open(output, encoding='utf-8') as f:
-            if f.read() == content:
-                return 0
-    except OSError:
-        pass
-    with open(output, 'w', encoding='utf-8') as f:
-        f.write(content)
+    if mode == 'table':
+        write_if_changed(argv[2], table_text(catalogues, keys))
+    else:
+        with open(argv[2], 'w', encoding='utf-8'):
+            pass
     return 0
 
 

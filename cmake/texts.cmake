@@ -24,8 +24,19 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${ARMLOADER_TEXT_TABLE}
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py
-          ${ARMLOADER_TEXT_TABLE} ${ARMLOADER_GENERATED_DIR}/text_users.list ${armloader_text_args}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py ${armloader_text_files} ${armloader_text_users}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py table
+          ${ARMLOADER_TEXT_TABLE} ${armloader_text_args}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py ${armloader_text_files}
   COMMENT "Compiling the text catalogue"
   VERBATIM)
+
+# The sources against the catalogue: rerun when a source changes, without remaking the table.
+set(armloader_text_uses_stamp ${ARMLOADER_GENERATED_DIR}/text_uses.stamp)
+add_custom_command(
+  OUTPUT ${armloader_text_uses_stamp}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py uses
+          ${armloader_text_uses_stamp} ${ARMLOADER_GENERATED_DIR}/text_users.list ${armloader_text_args}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/compile_texts.py ${armloader_text_files} ${armloader_text_users}
+  COMMENT "Checking the sources' texts against the catalogue"
+  VERBATIM)
+add_custom_target(armloader_text_uses ALL DEPENDS ${armloader_text_uses_stamp})

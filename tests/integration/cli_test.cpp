@@ -1996,29 +1996,6 @@ TEST_F(CliAsUserTest, ABoardWhoseRowCannotBeWrittenIsNotTouched)
 
 }  // namespace
 
-// The language of the programs started while it lives; the test's own texts stay Russian.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const char* language)
-    {
-        if (const char* before = getenv("LANGUAGE"))
-            before_ = before;
-        setenv("LANGUAGE", language, 1);
-    }
-    ~ScopedLanguage()
-    {
-        if (before_)
-            setenv("LANGUAGE", before_->c_str(), 1);
-        else
-            unsetenv("LANGUAGE");
-    }
-    ScopedLanguage(const ScopedLanguage&) = delete;
-    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-
-private:
-    std::optional<std::string> before_;
-};
-
 TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
 {
     const std::string image = WriteImage(MakeImage(2048));
@@ -2067,15 +2044,15 @@ TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
-        std::vector<std::string> args = {"--json", "--wait-seconds", "1"};
-        args.insert(args.end(), c.Args.begin(), c.Args.end());
         std::map<std::string, nlohmann::json> results;
         for (const char* language : {"ru", "en"}) {
             sim.ClearFaults();
             sim.SetEcho(true);
             c.Fault();
-            const ScopedLanguage chosen(language);
-            const CliResult r = Run(args);
+            std::vector<std::string> args = {std::string("LANGUAGE=") + language, ARMLOADER_CLI, "--json",
+                                             "--wait-seconds", "1"};
+            args.insert(args.end(), c.Args.begin(), c.Args.end());
+            const CliResult r = Run(args, "/usr/bin/env");
             const auto lines = JsonLines(r.Out);
             ASSERT_FALSE(lines.empty()) << language << ": " << r.Err;
             results[language] = lines.back();

@@ -26,9 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string MainTitle = "BootLoader for ARM  (Лорпа)";
-// Wine takes the user's interface language from LANG: the windows speak Russian, as a station does.
-const std::string RussianLocale = "ru_RU.UTF-8";
-// The system's own file dialog, titled in that language.
+// The system's own file dialog, titled in the Russian that the prefix gives every program.
 const std::string OpenDialogTitle = "Открыть";
 
 // One line of the probe's report that starts with `key`, without the key; "" when there is none.
@@ -61,14 +59,11 @@ protected:
     void WriteSettings(const std::string& text) { WriteFileBytes(folder_ / "armloader.ini", text); }
     std::string Settings() const { return ReadFileBytes(folder_ / "armloader.ini"); }
 
-    std::unique_ptr<ChildProcess> StartProgram() const
-    {
-        return prefix_.Start(program_, {}, RussianLocale, display_->Name());
-    }
+    std::unique_ptr<ChildProcess> StartProgram() const { return prefix_.Start(program_, {}, "", display_->Name()); }
 
     std::unique_ptr<ChildProcess> StartProbe(const std::vector<std::string>& args) const
     {
-        return prefix_.Start(prefix_.Probe(), args, RussianLocale, display_->Name());
+        return prefix_.Start(prefix_.Probe(), args, "", display_->Name());
     }
 
     // The window's report once it is on the screen (the probe waits for it while the case has
@@ -180,7 +175,7 @@ TEST_F(WindowUnderWine, AnImageNamedOnTheCommandLineIsShownAndKeptAtClose)
     const auto image = folder_ / "прошивка платы.rom";
     WriteFileBytes(image, std::string(2048, 'Z'));
     const std::string windowsPath = WinePrefix::WindowsPath(image);
-    const auto program = prefix_.Start(program_, {windowsPath}, RussianLocale, display_->Name());
+    const auto program = prefix_.Start(program_, {windowsPath}, "ru_RU.UTF-8", display_->Name());
     const std::string window = ReadWindow(MainTitle);
     EXPECT_NE(Line(window, "control -1").find("прошивка платы.rom"), std::string::npos) << window;
 
