@@ -16,8 +16,9 @@ bool ReportHoldsIdentity(uint8_t variant, const DownloadReport& report)
     return report.DeviceType && report.DeviceVersion;
 }
 
-BoardProgress::BoardProgress(std::unique_ptr<TerminalProgress> terminal, BoardContext& board, RunEvents& events)
-    : terminal_(std::move(terminal)), board_(board), events_(events)
+BoardProgress::BoardProgress(std::unique_ptr<ProgressWindow> window, std::function<void(const std::string&)> note,
+                             BoardContext& board, RunEvents& events)
+    : terminal_(std::move(window)), note_(std::move(note)), board_(board), events_(events)
 {
     events_.Waiting();
 }
@@ -51,7 +52,7 @@ void BoardProgress::PlanPages(const PagePlan& plan)
     const bool trailer = FindBootloader(board_.Variant)->ReadsTrailer;
     if (const std::size_t unwritten = UnwrittenBytes(board_.ImageSize, plan.PageSize, trailer)) {
         const std::string warning = UnwrittenWarning(unwritten, plan.PageSize);
-        terminal_->Note(warning);
+        note_(warning);
         events_.Warning(warning, unwritten);
     }
     plan_ = plan;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/run_events.h"
-#include "cli/terminal_progress.h"
+#include "link/progress_window.h"
 #include "link/downloads/bootloader_table.h"
 
 #include <chrono>
@@ -28,7 +28,9 @@ struct BoardContext {
 // the last whole page that are not written.
 class BoardProgress : public ProgressWindow {
 public:
-    BoardProgress(std::unique_ptr<TerminalProgress> terminal, BoardContext& board, RunEvents& events);
+    // note: a line of its own for the warning before the pages.
+    BoardProgress(std::unique_ptr<ProgressWindow> window, std::function<void(const std::string&)> note,
+                  BoardContext& board, RunEvents& events);
     ~BoardProgress() override;
 
     void SetLabel(const std::string& text) override;
@@ -43,7 +45,8 @@ public:
 private:
     void TellIdentity();
 
-    std::unique_ptr<TerminalProgress> terminal_;
+    std::unique_ptr<ProgressWindow> terminal_;
+    std::function<void(const std::string&)> note_;
     BoardContext& board_;
     RunEvents& events_;
     PagePlan plan_;

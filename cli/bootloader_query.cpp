@@ -3,7 +3,7 @@
 #include "cli/cli_request.h"
 #include "cli/last_message.h"
 #include "cli/outcome_table.h"
-#include "cli/port_choice.h"
+#include "link/port_title.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "link/rs_link.h"
@@ -19,19 +19,21 @@ QueryAnswer QueryBootloader(TZr_RS& link, const CliOptions& options, BoardContex
     request.Options.Report = &answer.Report;
     if (options.WaitSeconds)
         request.Options.WaitLimitMs = *options.WaitSeconds * 1000;
-    LastMessage last(CurrentMessageBackend());
-    ScopedMessageBackend relay(last);
+    LinkSession& session = link.Session;
+    ProgramMessages program;
+    LastMessage last(session.Messages ? *session.Messages : program);
+    const RelayedMessages relay(session, last);
     const auto start = std::chrono::steady_clock::now();
-    ClearErrorCode();
+    session.ClearErrorCode();
     answer.Outcome = AwaitBootloader(link, request, ask);
     board.Report = nullptr;
     // A bootloader heard only late has been told as such.
     if (answer.Outcome == DownloadOutcome::NoAnswer && !link.LateReplyMs)
-        ShowError(Text("cli.no-answer-within", {{"seconds", *options.WaitSeconds}}), "no-answer");
+        session.ShowError(session.Text("cli.no-answer-within", {{"seconds", *options.WaitSeconds}}), "no-answer");
     answer.LastMessage = last.Text;
-    answer.Code = OutcomeCode(answer.Outcome, LastErrorCode());
+    answer.Code = OutcomeCode(answer.Outcome, session.LastErrorCode());
     answer.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    answer.Port = PortName(options, link.PortNumber);
+    answer.Port = PortLabel(link.Port());
     return answer;
 }
 

@@ -3,7 +3,7 @@
 #include "cli/bootloader_query.h"
 #include "cli/cli_request.h"
 #include "common/hex_text.h"
-#include "common/messages.h"
+#include "link/link_session.h"
 #include "common/sha256.h"
 #include "common/text.h"
 #include "link/bootloader_commands.h"
@@ -62,11 +62,11 @@ int RunCheck(TZr_RS& link, const CliOptions& options, const FirmwareImage& image
     const DownloadRequest request = RequestOf(options);
     std::string verdict;
     const QueryAnswer answer = QueryBootloader(link, options, board, image.Size(), [&](BootloaderCommands& commands) {
-        return ShowingFailures([&] {
+        return ShowingFailures(commands.Session(), [&] {
             try {
                 verdict = Compare(commands, image, request);
             } catch (const FirmwareFileError& e) {
-                ShowError(e.what(), e.Code());
+                commands.Session().ShowError(e.what(), e.Code());
                 return DownloadOutcome::Mismatch;
             }
             return DownloadOutcome::Finished;

@@ -47,12 +47,10 @@ double ParseClock(std::string_view option, std::string_view text)
 
 // A port as people type it: "3", "COM3" or "com3" from the COM-number table; a path or a URL
 // names the device itself, as --device does.
-void TakePort(std::string_view text, CliOptions& options, std::optional<std::string>& path)
+PortChoice TakePort(std::string_view text)
 {
-    if (text.find_first_of("/\\") != std::string_view::npos || text.find("://") != std::string_view::npos) {
-        path = std::string(text);
-        return;
-    }
+    if (text.find_first_of("/\\") != std::string_view::npos || text.find("://") != std::string_view::npos)
+        return {std::string(text), 0};
     std::string_view number = text;
     if (number.size() > 3 && (number[0] == 'C' || number[0] == 'c') && (number[1] == 'O' || number[1] == 'o') &&
         (number[2] == 'M' || number[2] == 'm'))
@@ -62,7 +60,7 @@ void TakePort(std::string_view text, CliOptions& options, std::optional<std::str
     const bool whole = !number.empty() && error == std::errc() && end == number.data() + number.size();
     if (!whole || value < 1 || value > MaxPortNumber)
         throw UsageError(Text("cli.usage.port-invalid", {{"max", MaxPortNumber}, {"value", text}}));
-    options.Port = static_cast<int>(value);
+    return {std::string(text), static_cast<int>(value)};
 }
 
 using RowTest = bool (*)(const BootloaderVariant&);
@@ -143,7 +141,6 @@ std::string UsageText()
 CliOptions ParseCliOptions(int argc, const char* const* argv)
 {
     CliOptions options;
-    std::optional<std::string> portPath;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -222,9 +219,9 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         if (name == "--device") {
             if (value.empty())
                 throw UsageError(Text("cli.usage.empty-device"));
-            options.Device = std::string(value);
+            options.Ports.push_back({std::string(value), 0});
         } else if (name == "--port") {
-            TakePort(value, options, portPath);
+            options.Ports.push_back(TakePort(value));
         } else if (name == "--port-type") {
             options.PortType = static_cast<uint8_t>(ParseNumber(name, value, 0, 2));
         } else if (name == "--wait-seconds") {
@@ -261,10 +258,6 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     }
     if (options.Help || options.Version)
         return options;
-    if (((options.Device || portPath) && options.Port) || (options.Device && portPath))
-        throw UsageError(Text("cli.usage.device-and-port"));
-    if (portPath)
-        options.Device = portPath;
     if (options.MakeRom + options.Info + options.Identify + options.Check + options.ListPorts > 1)
         throw UsageError(Text("cli.usage.modes-together"));
     if (!options.MakeRom && (options.OutFile || options.McuType || options.FwVersion || options.BaseAddress))
@@ -275,7 +268,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
     if (options.Json && options.MakeRom)
         throw UsageError(Text("cli.usage.json-make-rom"));
     if (options.MakeRom || options.Info) {
-        const bool device = options.Device || options.Port || options.WaitSeconds || options.TraceFile ||
+        const bool device = !options.Ports.empty() || options.WaitSeconds || options.TraceFile ||
                             options.PortType != 2 || options.Repeat || options.Count || options.LogFile ||
                             options.ClockHz || options.TypeCode || options.CheckType;
         if (device)
@@ -308,5 +301,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError(Text("cli.usage.type-pair"));
     if (options.Count && !options.Repeat)
         throw UsageError(Text("cli.usage.count-without-repeat"));
+    if (options.TraceFile && options.Ports.size() > 1)
+        throw UsageError(Text("cli.usage.trace-one-port"));
     return options;
 }

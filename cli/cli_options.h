@@ -6,11 +6,20 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+// One port of the command line, as the user typed it: a COM number ("3", "COM3"), or a device
+// path or URL that names the port itself (--device, or --port with a path).
+struct PortChoice {
+    std::string Given;
+    int Number = 0;  // COM1..COM32; 0 for a port named by Given
+    bool operator==(const PortChoice&) const = default;
+};
 
 // The command line of armloader-cli.
 struct CliOptions {
-    std::optional<std::string> Device;  // a serial device path, in place of a COM number
-    std::optional<int> Port;            // COM1..COM32
+    // Each a station's slot of its own, in the order given; none: the settings' port.
+    std::vector<PortChoice> Ports;
     uint8_t PortType = 2;               // RS-485 with echo
     std::optional<uint32_t> WaitSeconds;
     uint8_t Variant = DefaultBootloader().Address;  // the bootloader, by its device address

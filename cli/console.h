@@ -14,7 +14,8 @@ bool TerminalShowsColour();
 // counts as a Ctrl+C.
 void CatchInterrupt();
 int Interrupts();
-void GuardPageWrites(bool guarded);  // from the bootloader's answer to the end of the run
+// From the bootloader's answer to the end of the run, once per board being written.
+void GuardPageWrites(bool guarded);
 
 // A reader of the output that has gone (| head) must not stop a download: writes to it fail and
 // are dropped instead of ending the program (SIGPIPE).

@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
@@ -7,7 +8,10 @@
 
 namespace {
 volatile std::sig_atomic_t interrupts = 0;
-volatile std::sig_atomic_t quittingCount = 2;
+// Raised by one while any board is past its bootloader's answer: a second Ctrl+C then abandons
+// the writing, and only a third ends the program at once.
+std::atomic<int> guards{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in the signal handler");
 
 // SIGTERM (a shutdown, systemd) and SIGHUP (the terminal closed) count as Ctrl+C: a board being
 // written is finished and logged before the program ends.
@@ -16,7 +20,7 @@ constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void OnInterrupt(int signal)
 {
     interrupts = interrupts + 1;
-    if (interrupts < quittingCount)
+    if (interrupts < (guards > 0 ? 3 : 2))
         return;
     // The default action, so that the shell sees which signal ended the program.
     std::signal(signal, SIG_DFL);
@@ -53,4 +57,4 @@ void IgnoreLostReaders()
 
 int Interrupts() { return interrupts; }
 
-void GuardPageWrites(bool guarded) { quittingCount = guarded ? 3 : 2; }
+void GuardPageWrites(bool guarded) { guards += guarded ? 1 : -1; }

@@ -6,7 +6,8 @@
 
 namespace {
 std::atomic<int> interrupts{0};
-std::atomic<int> quittingCount{2};
+// Raised by one while any board is past its bootloader's answer.
+std::atomic<int> guards{0};
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnControl(DWORD event)
@@ -15,7 +16,7 @@ BOOL WINAPI OnControl(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !ending)
         return FALSE;
     // At the quitting count it falls through to the default handler, which ends the process.
-    if (++interrupts >= quittingCount)
+    if (++interrupts >= (guards > 0 ? 3 : 2))
         return FALSE;
     // The system ends the process as soon as this returns from a close, logoff or shutdown: held
     // here, the run finishes its board while the system's grace lasts, and its exit ends this thread.
@@ -67,4 +68,4 @@ void IgnoreLostReaders() {}
 
 int Interrupts() { return interrupts.load(); }
 
-void GuardPageWrites(bool guarded) { quittingCount = guarded ? 3 : 2; }
+void GuardPageWrites(bool guarded) { guards += guarded ? 1 : -1; }

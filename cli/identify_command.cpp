@@ -41,7 +41,7 @@ int RunIdentify(TZr_RS& link, const CliOptions& options, BoardContext& board, Ru
 {
     std::string identity;
     const QueryAnswer answer = QueryBootloader(link, options, board, 0, [&identity](BootloaderCommands& commands) {
-        return ShowingFailures([&] {
+        return ShowingFailures(commands.Session(), [&] {
             identity = ReadIdentity(commands);
             return DownloadOutcome::Finished;
         });

@@ -1,16 +1,16 @@
 #include "cli/image_check.h"
 
 #include "cli/cli_request.h"
-#include "common/messages.h"
+#include "link/link_session.h"
 #include "image/image_formats.h"
 #include "link/unwritten_tail.h"
 
-std::optional<FirmwareImage> CheckedImage(const CliOptions& options)
+std::optional<FirmwareImage> CheckedImage(const CliOptions& options, LinkSession& session)
 {
     try {
         FirmwareImage image = FirmwareImage::Load(options.FileName);
         if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
-            ShowError(*problem, "image-is-record-file");
+            session.ShowError(*problem, "image-is-record-file");
             return std::nullopt;
         }
         const DownloadRequest request = RequestOf(options);
@@ -19,7 +19,7 @@ std::optional<FirmwareImage> CheckedImage(const CliOptions& options)
         RequireNoProgramPastPages(image, pageSize, VariantOf(request), options.FileName);
         return image;
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what(), e.Code());
+        session.ShowError(e.what(), e.Code());
     }
     return std::nullopt;
 }

@@ -8,13 +8,25 @@
 using nlohmann::json;
 
 namespace {
-void Put(std::ostream& out, const json& value)
+void WriteLine(std::ostream& out, const json& value)
 {
     out << value.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
 }
 }  // namespace
 
-void JsonEvents::Waiting() { Put(out_, {{"event", "waiting"}}); }
+void JsonEvents::Put(json event)
+{
+    if (port_)
+        event["port"] = *port_;
+    if (!lock_) {
+        WriteLine(out_, event);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(*lock_);
+    WriteLine(out_, event);
+}
+
+void JsonEvents::Waiting() { Put({{"event", "waiting"}}); }
 
 void JsonEvents::Identified(uint8_t variant, const DownloadReport& report)
 {
@@ -31,7 +43,7 @@ void JsonEvents::Identified(uint8_t variant, const DownloadReport& report)
         event["mcu_type"] = *report.DeviceType;
         event["version"] = *report.DeviceVersion;
     }
-    Put(out_, event);
+    Put(event);
 }
 
 void JsonEvents::Warning(const std::string& message, std::optional<std::size_t> unwrittenBytes)
@@ -39,12 +51,12 @@ void JsonEvents::Warning(const std::string& message, std::optional<std::size_t> 
     json event = {{"event", "warning"}, {"code", "erased-tail-unwritten"}, {"message", message}};
     if (unwrittenBytes)
         event["unwritten_bytes"] = *unwrittenBytes;
-    Put(out_, event);
+    Put(event);
 }
 
 void JsonEvents::Page(uint32_t index, uint32_t pages, double bytesPerSecond)
 {
-    Put(out_, {{"event", "page"}, {"index", index}, {"pages", pages}, {"bytes_per_second", bytesPerSecond}});
+    Put({{"event", "page"}, {"index", index}, {"pages", pages}, {"bytes_per_second", bytesPerSecond}});
 }
 
 void JsonEvents::Result(const RunResult& result)
@@ -65,23 +77,31 @@ void JsonEvents::Result(const RunResult& result)
         event["mcu_type"] = *result.McuType;
     if (result.Version)
         event["version"] = *result.Version;
-    Put(out_, event);
+    Put(event);
     resultTold_ = resultTold_ || !result.Earlier;
 }
 
-void JsonEvents::Tally(const RunTally& tally)
+namespace {
+json TallyEvent(const RunTally& tally)
 {
-    Put(out_, {{"event", "tally"},
-               {"boards", tally.Boards},
-               {"finished", tally.Finished},
-               {"failed", tally.Failed},
-               {"mismatch", tally.Mismatched},
-               {"other", tally.Other}});
+    return {{"event", "tally"},        {"boards", tally.Boards}, {"finished", tally.Finished},
+            {"failed", tally.Failed},  {"mismatch", tally.Mismatched}, {"other", tally.Other}};
+}
+}  // namespace
+
+void JsonEvents::Tally(const RunTally& tally) { Put(TallyEvent(tally)); }
+
+void PrintRunTallyJson(std::ostream& out, const RunTally& tally, std::mutex& lock)
+{
+    json event = TallyEvent(tally);
+    event["port"] = nullptr;
+    std::lock_guard<std::mutex> hold(lock);
+    WriteLine(out, event);
 }
 
 void PrintImageInfoJson(std::ostream& out, const ImageInfo& info)
 {
-    Put(out, {{"size", info.Size},
+    WriteLine(out, {{"size", info.Size},
               {"mcu_type", info.Trailer.McuType},
               {"version", info.Trailer.Version},
               {"base_address", info.Trailer.BaseAddress},
@@ -104,5 +124,5 @@ void PrintPortListJson(std::ostream& out, const std::vector<ListedPort>& ports)
                         {"by_id", port.Info.StableNames},
                         {"holder", holder}});
     }
-    Put(out, list);
+    WriteLine(out, list);
 }

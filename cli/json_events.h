@@ -4,7 +4,12 @@
 #include "cli/run_events.h"
 #include "link/port_listing.h"
 
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // --json: the events of a run as JSON Lines, one object a line with its "event", flushed at once
@@ -13,6 +18,9 @@
 class JsonEvents : public RunEvents {
 public:
     explicit JsonEvents(std::ostream& out) : out_(out) {}
+    // One port's events among several on one stream: each carries "port", and the lines of the
+    // ports, written under lock, never interleave.
+    JsonEvents(std::ostream& out, std::string port, std::mutex& lock) : out_(out), port_(std::move(port)), lock_(&lock) {}
 
     void Waiting() override;
     void Identified(uint8_t variant, const DownloadReport& report) override;
@@ -26,9 +34,16 @@ public:
     bool ResultTold() const { return resultTold_; }
 
 private:
+    void Put(nlohmann::json event);
+
     std::ostream& out_;
+    std::optional<std::string> port_;
+    std::mutex* lock_ = nullptr;
     bool resultTold_ = false;
 };
+
+// The whole run's tally after the ports' own: "port" is null.
+void PrintRunTallyJson(std::ostream& out, const RunTally& tally, std::mutex& lock);
 
 // --info --json: one object.
 void PrintImageInfoJson(std::ostream& out, const ImageInfo& info);

@@ -16,6 +16,7 @@
 #include "cli/port_choice.h"
 #include "cli/port_help.h"
 #include "cli/station.h"
+#include "cli/station_slots.h"
 #include "cli/port_report.h"
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
@@ -25,7 +26,6 @@
 #include "platform/append_file.h"
 #include "platform/component.h"
 #include "platform/file_names.h"
-#include "platform/port_names.h"
 #include "platform/user_language.h"
 
 #include <cstdlib>
@@ -51,7 +51,7 @@ private:
 int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
 {
     if (options.ListPorts) {
-        PreparePort(options);
+        PreparePorts(options);
         return PrintPortList(json, options.Json) ? ExitFinished : ExitFailed;
     }
     // Before anything is opened for writing: one file in two roles would be destroyed.
@@ -59,9 +59,13 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         ShowError(*problem, "same-file-twice");
         return ExitUsage;
     }
-    const int port = PreparePort(options);
+    const std::vector<PortRef> ports = PreparePorts(options);
+    if (const auto problem = SamePortTwice(ports)) {
+        ShowError(*problem, "same-port-twice");
+        return ExitUsage;
+    }
     // No board is loaded without its record: a log that cannot be opened stops the run first. A
-    // board that an earlier run on this port left without its row gets it before anything else.
+    // board that an earlier run on a port left without its row gets it before anything else.
     std::unique_ptr<AppendFile> log;
     CatchInterrupt();
     if (options.LogFile) {
@@ -71,16 +75,23 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
             ShowError(e.what(), "log-unwritable");
             return ExitFailed;
         }
-        if (!RecordLeftBoard(*log, PortDevicePath(port), events, LogLockWait(*options.LogFile)))
-            return ExitFailed;
+        for (const PortRef& port : ports)
+            if (!RecordLeftBoard(*log, port.Path, events, LogLockWait(*options.LogFile)))
+                return ExitFailed;
     }
     // Checked before the user is asked to power the device: a bad file fails at once, not after.
     std::optional<FirmwareImage> image;
     if (!options.Identify) {
-        image = CheckedImage(options);
+        LinkSession program;
+        image = CheckedImage(options, program);
         if (!image)
             return ExitFailed;
     }
+    const bool terminal = !options.Json && StdoutIsTerminal();
+    const bool colour = ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour();
+    if (ports.size() > 1)
+        return RunStationSlots(options, ports, image ? &*image : nullptr, log.get(), json, terminal, colour);
+    const PortRef& port = ports.front();
     // Owned by the application object, as in the window program. No port scan: every open raises
     // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
     LinkDevice = new TZr_RS(nullptr, nullptr);
@@ -89,28 +100,28 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         return ExitFailed;
     if (!PortUsable(link, port))
         return ExitFailed;
-    link.PortNumber = port;
+    UsePort(link, port);
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;
-    // A device named directly is shown by its own name, not by the number it borrows.
+    // A device named directly is shown by its own name.
     if (!options.Quiet)
-        std::cout << (options.Device ? Text("cli.port.device", {{"port", *options.Device}})
-                                     : Text("cli.port.numbered", {{"number", port}, {"path", PortDevicePath(port)}}))
+        std::cout << (port.Number ? Text("cli.port.numbered", {{"number", port.Number}, {"path", port.Path}})
+                                  : Text("cli.port.device", {{"port", port.Path}}))
                   << std::endl;
 
-    const bool terminal = !options.Json && StdoutIsTerminal();
     BoardContext board;
     SetProgressWindowFactory([terminal, quiet = options.Quiet, &board, &events] {
+        auto window = std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites, quiet);
+        TerminalProgress& shown = *window;
         return std::make_unique<BoardProgress>(
-            std::make_unique<TerminalProgress>(std::cout, terminal, Interrupts, GuardPageWrites, quiet), board,
-            events);
+            std::move(window), [&shown](const std::string& text) { shown.Note(text); }, board, events);
     });
     if (options.Identify)
         return RunIdentify(link, options, board, events, std::cout);
     if (options.Check)
         return RunCheck(link, options, *image, board, events, std::cout);
-    Station station(link, options, port, std::move(*image), log.get(), board, events);
-    station.ColourEndLines(ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour());
+    Station station(link, options, port, std::move(*image), log.get(), board, events, std::cout);
+    station.ColourEndLines(colour);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     if (link.Trace) {
         link.Trace->Flush();
@@ -133,7 +144,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
-    if (options.Json && !options.ListPorts && !lines.ResultTold()) {
+    if (options.Json && !options.ListPorts && !lines.ResultTold() && options.Ports.size() < 2) {
         RunResult result;
         result.Outcome = "failed";
         result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;

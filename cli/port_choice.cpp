@@ -1,64 +1,86 @@
 #include "cli/port_choice.h"
 
-#include "common/messages.h"
 #include "common/text.h"
 #include "link/port_problem_text.h"
+#include "link/port_title.h"
 #include "link/rs_link.h"
+#include "platform/file_identity.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/port_names.h"
+#include "platform/port_url.h"
 #include "platform/settings_folder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 const char* const LoaderSettingsName = "armloader.ini";
-
-namespace {
-constexpr int DevicePortNumber = 1;
-}
 
 std::string LoaderSettingsPath()
 {
     return SystemName(SystemPath(ProgramSettingsFolder()) / LoaderSettingsName);
 }
 
-int PreparePort(const CliOptions& options)
+std::vector<PortRef> PreparePorts(const CliOptions& options)
 {
-    if (options.Device) {
-        ResetPortPaths(false);
-        SetPortPath(DevicePortNumber, *options.Device);
-        return DevicePortNumber;
-    }
     // Read only: the tool never creates or changes the loader's settings.
     const TIniFile ini(LoaderSettingsPath());
     if (!ini.Readable())
         ShowError(Text(UnreadableSettingsFormat, {{"file", ShownFileName(ini.FileName())}}));
     ResetPortPaths(true);
     LoadPortPaths(ini);
-    if (options.Port)
-        return *options.Port;
-    return ini.ReadInteger("RS232", "Port", 0);
+    std::vector<PortRef> ports;
+    for (const PortChoice& choice : options.Ports)
+        ports.push_back(choice.Number ? PortRef(choice.Number) : PortRef(choice.Given));
+    if (ports.empty())
+        ports.push_back(PortRef(static_cast<int>(ini.ReadInteger("RS232", "Port", 0))));
+    return ports;
 }
 
-std::string PortName(const CliOptions& options, int port)
+namespace {
+// What the port's device is, whatever name reaches it: its file, or the server it connects to.
+std::string DeviceKey(const PortRef& port)
 {
-    return options.Device ? *options.Device : "COM" + std::to_string(port);
+    if (const auto address = ParseNetworkPortName(port.Path)) {
+        std::string host = address->Host;
+        std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+        return "net " + host + ":" + std::to_string(address->Port);
+    }
+    if (const auto identity = IdentityOf(port.Path))
+        return "file " + std::to_string(identity->Volume) + ":" + std::to_string(identity->Index);
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(SystemPath(port.Path), error);
+    return "path " + (error ? port.Path : SystemName(absolute.lexically_normal()));
+}
+}  // namespace
+
+std::optional<std::string> SamePortTwice(const std::vector<PortRef>& ports)
+{
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        for (std::size_t j = i + 1; j < ports.size(); ++j)
+            if (!ports[i].Path.empty() && DeviceKey(ports[i]) == DeviceKey(ports[j]))
+                return Text("cli.usage.same-port-twice", {{"first", PortTitle(ports[i])}, {"second", PortTitle(ports[j])}});
+    return std::nullopt;
 }
 
-std::string PortTitle(const CliOptions& options, int port)
+bool PortUsable(TZr_RS& link, const PortRef& port)
 {
-    return options.Device ? *options.Device : "COM" + std::to_string(port) + " (" + PortDevicePath(port) + ")";
-}
-
-bool PortUsable(TZr_RS& link, int port)
-{
-    if (port < 1 || port > MaxPortNumber) {
-        ShowError(Text("cli.port.not-set", {{"file", ShownFileName(LoaderSettingsPath())}}), "no-port-given");
+    if (port.Number == 0 && port.Path.empty()) {
+        link.Session.ShowError(Text("cli.port.not-set", {{"file", ShownFileName(LoaderSettingsPath())}}),
+                               "no-port-given");
         return false;
     }
-    if (!link.ProbePort(port)) {
-        ShowError(PortProblemText(port, link.PortProblems[port]), PortProblemCode(link.PortProblems[port].Kind));
+    PortProblem problem;
+    if (!link.Probe(port, problem)) {
+        link.Session.ShowError(PortProblemText(port, problem), PortProblemCode(problem.Kind));
         return false;
     }
     return true;
+}
+
+void UsePort(TZr_RS& link, const PortRef& port)
+{
+    link.PortNumber = port.Number;
+    link.NamedPort = port.Number ? std::string() : port.Path;
 }

@@ -12,7 +12,7 @@
 #include "cli/mismatch_details.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
-#include "cli/port_choice.h"
+#include "link/port_title.h"
 #include "cli/port_report.h"
 #include "common/messages.h"
 #include "common/sha256.h"
@@ -24,11 +24,9 @@
 #include "platform/file_names.h"
 #include "platform/local_time.h"
 #include "platform/locked_note.h"
-#include "platform/port_names.h"
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -79,23 +77,21 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result, bool colour)
     return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), colour, !untouched);
 }
 
-struct Tally : RunTally {
-    void Count(const BoardResult& result)
-    {
-        ++Boards;
-        switch (OutcomeRowOf(result.Outcome).Column) {
-        case TallyColumn::Finished: ++Finished; break;
-        case TallyColumn::Mismatched: ++Mismatched; break;
-        case TallyColumn::Other: ++Other; break;
-        case TallyColumn::Failed: ++Failed; break;
-        }
+void Count(RunTally& tally, const BoardResult& result)
+{
+    ++tally.Boards;
+    switch (OutcomeRowOf(result.Outcome).Column) {
+    case TallyColumn::Finished: ++tally.Finished; break;
+    case TallyColumn::Mismatched: ++tally.Mismatched; break;
+    case TallyColumn::Other: ++tally.Other; break;
+    case TallyColumn::Failed: ++tally.Failed; break;
     }
-};
+}
 }  // namespace
 
-Station::Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
-                 BoardContext& board, RunEvents& events)
-    : link_(link), options_(options), port_(port), log_(log), board_(board), events_(events)
+Station::Station(TZr_RS& link, const CliOptions& options, PortRef port, FirmwareImage image, AppendFile* log,
+                 BoardContext& board, RunEvents& events, std::ostream& out)
+    : link_(link), options_(options), port_(std::move(port)), log_(log), board_(board), events_(events), out_(out)
 {
     Take(std::move(image));
 }
@@ -112,8 +108,10 @@ void Station::Take(FirmwareImage image)
 
 BoardResult Station::Load()
 {
-    LastMessage last(CurrentMessageBackend());
-    ScopedMessageBackend relay(last);
+    LinkSession& session = link_.Session;
+    ProgramMessages program;
+    LastMessage last(session.Messages ? *session.Messages : program);
+    const RelayedMessages relay(session, last);
     BoardResult result;
     DownloadRequest request = RequestOf(options_);
     request.Options.Image = &*image_;
@@ -125,11 +123,11 @@ BoardResult Station::Load()
               [this, &result] { NotePages(result.Report); }};
     const auto start = std::chrono::steady_clock::now();
     loadStart_ = start;
-    ClearErrorCode();
+    session.ClearErrorCode();
     result.Outcome = RunDownload(link_, request);
     // A bootloader heard only late has been told as such.
     if (result.Outcome == DownloadOutcome::NoAnswer && !link_.LateReplyMs)
-        ShowError(Text("cli.no-answer-within", {{"seconds", *options_.WaitSeconds}}), "no-answer");
+        session.ShowError(session.Text("cli.no-answer-within", {{"seconds", *options_.WaitSeconds}}), "no-answer");
     const auto end = std::chrono::steady_clock::now();
     result.Seconds = std::chrono::duration<double>(end - start).count();
     if (board_.AnsweredAt)
@@ -140,10 +138,10 @@ BoardResult Station::Load()
                              ? MismatchDetails(options_, result.Report)
                              : std::nullopt;
     if (details) {
-        ShowError(*details, LastErrorCode());
-        result.Message = Text("cli.board.message-details", {{"message", result.Message}, {"details", *details}});
+        session.ShowError(*details, session.LastErrorCode());
+        result.Message = session.Text("cli.board.message-details", {{"message", result.Message}, {"details", *details}});
     }
-    result.Code = OutcomeCode(result.Outcome, LastErrorCode());
+    result.Code = OutcomeCode(result.Outcome, session.LastErrorCode());
     board_.Report = nullptr;
     board_.PageDone = nullptr;
     return result;
@@ -166,7 +164,7 @@ bool Station::ReadyToRecord(const DownloadReport& report)
         interrupted_ = record;
         return true;
     } catch (const AppendFileError& e) {
-        ShowError(Text("cli.log.board-untouched", {{"reason", e.what()}}), "log-unwritable");
+        link_.Session.ShowError(Text("cli.log.board-untouched", {{"reason", e.what()}}), "log-unwritable");
     }
     return false;
 }
@@ -190,8 +188,8 @@ BoardRecord Station::RecordOf(const BoardResult& result) const
 {
     BoardRecord record;
     record.Time = LocalTimeIso8601(std::chrono::system_clock::now());
-    record.Port = PortName(options_, port_);
-    record.DevicePath = PortDevicePath(port_);
+    record.Port = PortLabel(port_);
+    record.DevicePath = port_.Path;
     record.Variant = options_.Variant;
     record.DeviceType = result.Report.DeviceType;
     record.DeviceVersion = result.Report.DeviceVersion;
@@ -224,7 +222,7 @@ std::optional<bool> Station::Record(const BoardResult& result)
         log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
         written = true;
     } catch (const AppendFileError& e) {
-        ShowError(Text("cli.log.next-board-stopped", {{"reason", e.what()}}), "log-unwritable");
+        link_.Session.ShowError(Text("cli.log.next-board-stopped", {{"reason", e.what()}}), "log-unwritable");
     }
     GuardPageWrites(false);
     // A row refused waits in the journal: the next start with this log writes it.
@@ -245,7 +243,7 @@ int Station::TellResult(const BoardResult& result, std::optional<bool> logged)
     told.Pages = result.Report.PagesWritten;
     told.Seconds = result.Seconds;
     told.WriteSeconds = result.WriteSeconds;
-    told.Port = PortName(options_, port_);
+    told.Port = PortLabel(port_);
     told.ImageSha256 = imageSha256_;
     told.McuType = result.Report.DeviceType;
     told.Version = result.Report.DeviceVersion;
@@ -257,9 +255,11 @@ int Station::TellResult(const BoardResult& result, std::optional<bool> logged)
 int Station::RunOnce()
 {
     const BoardResult result = Load();
-    std::cout << BoardLine(1, result, colour_) << std::endl;
+    if (result.Report.Answered)
+        Count(tally_, result);
+    out_ << BoardLine(1, result, colour_) << std::endl;
     if (!options_.Quiet)
-        PrintLatencyNote(std::cout, link_);
+        PrintLatencyNote(out_, link_);
     ShowTraceFailure(link_);
     return TellResult(result, Record(result));
 }
@@ -268,7 +268,8 @@ bool Station::WaitForNextBoard()
 {
     const DownloadRequest request = RequestOf(options_);
     if (!options_.Quiet)
-        std::cout << Text("cli.line.next-board") << std::endl;
+        out_ << Text("cli.line.next-board") << std::endl;
+    events_.AwaitingRemoval();
     link_.SetActive(true);
     if (const auto rate = BootloaderRate(request))
         link_.SetBaudRate(*rate);
@@ -282,16 +283,17 @@ bool Station::WaitForAdapter()
 {
     link_.SetActive(true);
     if (!link_.PortOpen) {
-        std::cout << Text("cli.line.port-gone", {{"port", PortTitle(options_, port_)}}) << std::endl;
+        events_.AdapterGone();
+        out_ << Text("cli.line.port-gone", {{"port", PortTitle(port_)}}) << std::endl;
         while (!link_.PortOpen) {
             for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
                 if (Interrupts() > 0)
                     return false;
-                SleepMs(InterruptPollMs);
+                link_.Session.SleepMs(InterruptPollMs);
             }
             link_.SetActive(true);
         }
-        std::cout << Text("cli.line.port-back", {{"port", PortName(options_, port_)}}) << std::endl;
+        out_ << Text("cli.line.port-back", {{"port", PortLabel(port_)}}) << std::endl;
     }
     link_.SetActive(false);
     return true;
@@ -305,19 +307,19 @@ bool Station::ImageStillCurrent()
     // A copy in progress is never taken: the file is read once its size and time have held for a
     // while, and again if they moved while it was read.
     if (!options_.Quiet)
-        std::cout << Text("cli.line.image-changing", {{"file", ShownFileName(options_.FileName)}}) << std::endl;
+        out_ << Text("cli.line.image-changing", {{"file", ShownFileName(options_.FileName)}}) << std::endl;
     for (;;) {
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
             if (Interrupts() > 0)
                 return false;
-            SleepMs(InterruptPollMs);
+            link_.Session.SleepMs(InterruptPollMs);
         }
         const auto held = StampOf(options_.FileName);
         if (held != stamp) {
             stamp = held;
             continue;
         }
-        std::optional<FirmwareImage> image = CheckedImage(options_);
+        std::optional<FirmwareImage> image = CheckedImage(options_, link_.Session);
         if (!image)
             return false;
         if (StampOf(options_.FileName) != stamp)
@@ -325,7 +327,7 @@ bool Station::ImageStillCurrent()
         Take(std::move(*image));
         break;
     }
-    std::cout << Text("cli.line.image-read-again",
+    out_ << Text("cli.line.image-read-again",
                       {{"file", ShownFileName(options_.FileName)}, {"sha256", imageSha256_}})
               << std::endl;
     return true;
@@ -333,7 +335,7 @@ bool Station::ImageStillCurrent()
 
 int Station::RunLine()
 {
-    Tally tally;
+    RunTally& tally = tally_;
     int code = ExitFinished;
     bool loaded = false;  // the last pass loaded a board, which has to leave before the next
     // The port stays the station's between boards, across the reopenings of the waits and while
@@ -355,10 +357,10 @@ int Station::RunLine()
         loaded = tally.Boards == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
         if (!loaded)
             continue;
-        tally.Count(result);
-        std::cout << BoardLine(tally.Boards, result, colour_) << std::endl;
+        Count(tally, result);
+        out_ << BoardLine(tally.Boards, result, colour_) << std::endl;
         if (!options_.Quiet)
-            PrintLatencyNote(std::cout, link_);
+            PrintLatencyNote(out_, link_);
         ShowTraceFailure(link_);
         const std::optional<bool> logged = Record(result);
         TellResult(result, logged);
@@ -376,7 +378,7 @@ int Station::RunLine()
             break;
     }
     link_.Device().KeepClaim(false);
-    std::cout << Text(tally.Other > 0 ? TextKey("cli.line.tally-other") : TextKey("cli.line.tally"),
+    out_ << Text(tally.Other > 0 ? TextKey("cli.line.tally-other") : TextKey("cli.line.tally"),
                       {{"boards", tally.Boards},
                        {"finished", tally.Finished},
                        {"failed", tally.Failed},

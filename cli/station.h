@@ -5,12 +5,14 @@
 #include "cli/cli_options.h"
 #include "link/download_outcome.h"
 #include "link/firmware_image.h"
+#include "platform/serial_device.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 class AppendFile;
@@ -39,9 +41,10 @@ struct BoardResult {
 // once the bootloader of the last has fallen silent, so none is loaded twice.
 class Station {
 public:
-    // Each board's progress and events are told through board and events.
-    Station(TZr_RS& link, const CliOptions& options, int port, FirmwareImage image, AppendFile* log,
-            BoardContext& board, RunEvents& events);
+    // Each board's progress and events are told through board and events, its lines on out; its
+    // messages go where the link's session sends them.
+    Station(TZr_RS& link, const CliOptions& options, PortRef port, FirmwareImage image, AppendFile* log,
+            BoardContext& board, RunEvents& events, std::ostream& out);
 
     ~Station();
     Station(const Station&) = delete;
@@ -50,6 +53,8 @@ public:
 
     int RunOnce();  // the exit code of the one board's outcome
     int RunLine();  // 0 when every board handled finished, else 1; 130 when one was abandoned
+    // The boards of the line so far, by how they ended.
+    const RunTally& Tally() const { return tally_; }
 
 private:
     BoardResult Load();
@@ -74,7 +79,7 @@ private:
 
     TZr_RS& link_;
     const CliOptions& options_;
-    int port_;
+    PortRef port_;
     std::optional<FirmwareImage> image_;
     std::string imageSha256_;
     std::optional<FileStamp> imageStamp_;
@@ -84,5 +89,7 @@ private:
     std::chrono::steady_clock::time_point loadStart_;
     BoardContext& board_;
     RunEvents& events_;
+    std::ostream& out_;
     bool colour_ = false;
+    RunTally tally_;
 };

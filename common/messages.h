@@ -35,6 +35,12 @@ void ClearErrorCode();
 void ShowInfo(const std::string& text);
 int AskYesNo(const std::string& text);
 
+// Passes every message on to the backend in force when it is shown.
+class ProgramMessages : public MessageBackend {
+public:
+    int Show(MessageKind kind, const std::string& text) override { return CurrentMessageBackend().Show(kind, text); }
+};
+
 class StderrMessageBackend : public MessageBackend {
 public:
     int Show(MessageKind kind, const std::string& text) override;

@@ -1,22 +1,21 @@
 #include "link/bootloader_commands.h"
 
-#include "common/clock.h"
 #include "common/link_error.h"
 #include "link/download_outcome.h"
 #include "link/rs_link.h"
 
-void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
+void TestWritePageStatus(const LinkSession& session, const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult)
 {
     if (flags & 0x01)
-        throw LinkError(Text(LowPowerMessage), "device-low-power");
+        throw LinkError(session.Text(LowPowerMessage), "device-low-power");
     if (flags & 0x02)
-        throw LinkError(Text(EraseFailedMessage), "device-erase-failed");
+        throw LinkError(session.Text(EraseFailedMessage), "device-erase-failed");
     switch (readResult()) {
-    case 1: throw LinkError(Text(AddressError1Message), "device-address-error");
-    case 2: throw LinkError(Text(AddressError2Message), "device-address-error");
-    case 3: throw LinkError(Text(WriteFailedMessage), "device-write-failed");
-    case 4: throw LinkError(Text(*variant.ResultCode4Message), "device-write-failed");
+    case 1: throw LinkError(session.Text(AddressError1Message), "device-address-error");
+    case 2: throw LinkError(session.Text(AddressError2Message), "device-address-error");
+    case 3: throw LinkError(session.Text(WriteFailedMessage), "device-write-failed");
+    case 4: throw LinkError(session.Text(*variant.ResultCode4Message), "device-write-failed");
     default: return;
     }
 }
@@ -25,6 +24,8 @@ BootloaderCommands::BootloaderCommands(TZr_RS& link, const BootloaderVariant& va
     : PageSize(variant.PageSize), PieceSize(variant.PieceSize), link_(link), variant_(variant)
 {
 }
+
+LinkSession& BootloaderCommands::Session() { return link_.Session; }
 
 void BootloaderCommands::Identify()
 {
@@ -73,7 +74,7 @@ void BootloaderCommands::SendWritePage(uint32_t pageIndex, uint32_t baseAddress)
     }
     link_.Transact();
     if (variant_.ReadsStatus)
-        TestWritePageStatus(variant_, TakeByte(), [this] { return TakeByte(); });
+        TestWritePageStatus(link_.Session, variant_, TakeByte(), [this] { return TakeByte(); });
 }
 
 void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
@@ -89,7 +90,7 @@ void BootloaderCommands::WritePage(uint32_t pageIndex, uint32_t baseAddress)
             if (attempt >= variant_.WritePageAttempts)
                 throw;
         }
-        SleepMs(WritePageRetryPause);
+        link_.Session.SleepMs(WritePageRetryPause);
     }
 }
 
@@ -106,7 +107,7 @@ void BootloaderCommands::NeedReply(int width) const
     const int frameLength = link_.Layout().FrameLength(reply);
     // The fields end before the checksum byte.
     if (link_.ReadIndex + width > frameLength - 1)
-        throw LinkError(Text(ShortReplyMessage));
+        throw LinkError(link_.Session.Text(ShortReplyMessage));
 }
 
 uint8_t BootloaderCommands::TakeByte()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 
+class LinkSession;
 class TZr_RS;
 struct DownloadReport;
 
@@ -21,8 +22,8 @@ constexpr uint32_t WritePageRetryPause = 50;
 
 // Raises, as LinkError, the failure that a WritePage status means: flag bit 0 before bit 1,
 // then result codes 1..4; 0 and 5..255 are success. readResult is called only when neither
-// flag bit 0 nor bit 1 is set, since the result byte means nothing otherwise.
-void TestWritePageStatus(const BootloaderVariant& variant, uint8_t flags,
+// flag bit 0 nor bit 1 is set, since the result byte means nothing otherwise. In the session's language.
+void TestWritePageStatus(const LinkSession& session, const BootloaderVariant& variant, uint8_t flags,
                          const std::function<uint8_t()>& readResult);
 
 // The requests of one bootloader over one link. Each sets its reply time-out before it is sent;
@@ -34,6 +35,8 @@ public:
 
     const BootloaderVariant& Variant() const { return variant_; }
     TZr_RS& Link() { return link_; }
+    // Where the download on this link speaks and keeps time.
+    LinkSession& Session();
     const TZr_RS& Link() const { return link_; }
 
     // The geometry in force; the 240 bootloader takes it from the device type.

@@ -1,4 +1,5 @@
 #include "link/port_problem_text.h"
+#include "link/port_title.h"
 
 #include "common/printable_text.h"
 #include "common/text.h"
@@ -45,13 +46,14 @@ std::string PortProblemReason(const PortProblem& problem)
     return {};
 }
 
-std::string PortProblemText(int portNumber, const PortProblem& problem)
+std::string PortProblemText(const PortRef& port, const PortProblem& problem)
 {
-    const std::string path = PortDevicePath(portNumber);
-    const std::string port = "COM" + std::to_string(portNumber);
-    if (path.empty())
-        return Text("link.port-problem.unassigned", {{"port", port}});
-    return Text("link.port-problem.of-port", {{"port", port}, {"path", path}, {"reason", PortProblemReason(problem)}});
+    if (port.Path.empty())
+        return Text("link.port-problem.unassigned", {{"port", PortLabel(port)}});
+    if (port.Number == 0)
+        return Text("link.port-problem.of-named-port", {{"port", port.Path}, {"reason", PortProblemReason(problem)}});
+    return Text("link.port-problem.of-port",
+                {{"port", PortLabel(port)}, {"path", port.Path}, {"reason", PortProblemReason(problem)}});
 }
 
 namespace {

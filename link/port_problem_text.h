@@ -5,8 +5,9 @@
 
 #include <string>
 
-// "COM3 (/dev/ttyUSB0): <why>": what keeps port n from being used, for the user.
-std::string PortProblemText(int portNumber, const PortProblem& problem);
+// "COM3 (/dev/ttyUSB0): <why>", or "/dev/ttyUSB9: <why>" for a port named directly: what keeps
+// the port from being used, for the user.
+std::string PortProblemText(const PortRef& port, const PortProblem& problem);
 
 // The reason alone, as a sentence.
 std::string PortProblemReason(const PortProblem& problem);

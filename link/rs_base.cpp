@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/save_flags.h"
 #include "link/port_problem_text.h"
+#include "link/port_title.h"
 #include "platform/file_identity.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -24,20 +25,20 @@ std::string NoFreePortText(const TZr_RS_Base& link)
     return text;
 }
 
-bool ShowOpenProblem(const TZr_RS_Base& link)
+bool ShowOpenProblem(TZr_RS_Base& link)
 {
     if (link.PortOpen || link.OpenProblem.Kind == PortProblemKind::None)
         return false;
-    ShowError(PortProblemText(link.PortNumber, link.OpenProblem), PortProblemCode(link.OpenProblem.Kind));
+    link.Session.ShowError(PortProblemText(link.Port(), link.OpenProblem), PortProblemCode(link.OpenProblem.Kind));
     return true;
 }
 
-void ShowTraceFailure(const TZr_RS_Base& link)
+void ShowTraceFailure(TZr_RS_Base& link)
 {
     if (!link.Trace)
         return;
     if (const auto failure = link.Trace->TakeFailure())
-        ShowError(*failure);
+        link.Session.ShowError(*failure);
 }
 
 TZr_RS_Base::TZr_RS_Base(TMenuItem* menuParent, TMenuItem* secondMenuParent)
@@ -72,6 +73,18 @@ bool TZr_RS_Base::ProbePort(int32_t n)
     return PortAvailable[n];
 }
 
+bool TZr_RS_Base::Probe(const PortRef& port, PortProblem& problem)
+{
+    if (port.Number != 0) {
+        const bool free = ProbePort(port.Number);
+        problem = PortProblems[port.Number];
+        return free;
+    }
+    const bool free = device_->Probe(port);
+    problem = free ? PortProblem{} : device_->LastProblem();
+    return free;
+}
+
 bool TZr_RS_Base::ScanPorts()
 {
     // Our own port would probe as taken: release it so that it counts as available.
@@ -103,20 +116,27 @@ void TZr_RS_Base::OpenPort(int32_t n)
     if (scanned_ && (n > MaxPortNumber || !PortAvailable[n]))
         PortNumber = FirstFreePort();
     if (PortNumber == 0) {
-        ShowError(NoFreePortText(*this), "no-free-port");
+        Session.ShowError(NoFreePortText(*this), "no-free-port");
         NoFreePort = 1;
         return;
     }
+    OpenAt(PortNumber);
+}
+
+PortRef TZr_RS_Base::Port() const { return NamedPort.empty() ? PortRef(PortNumber) : PortRef(NamedPort); }
+
+void TZr_RS_Base::OpenAt(const PortRef& port)
+{
     ClosePort();
     // A failed open stays silent here: the download that needs the port tells why.
-    if (!device_->Open(PortNumber)) {
+    if (!device_->Open(port)) {
         OpenProblem = device_->LastProblem();
         TellPortNotes();
-        TraceEvent("open " + PortProblemText(PortNumber, OpenProblem));
+        TraceEvent("open " + PortProblemText(port, OpenProblem));
         return;
     }
     OpenProblem = {};
-    TraceEvent("open COM" + std::to_string(PortNumber) + " (" + PortDevicePath(PortNumber) + ")");
+    TraceEvent("open " + PortTitle(port));
     TellPortNotes();
     PortHandle = device_->Handle();
     SetBaudRate(BaudRate);
@@ -130,7 +150,9 @@ void TZr_RS_Base::OpenPort(int32_t n)
 
 void TZr_RS_Base::SetActive(bool open)
 {
-    if (open)
+    if (open && !NamedPort.empty())
+        OpenAt(PortRef(NamedPort));
+    else if (open)
         OpenPort(PortNumber);
     else
         ClosePort();
@@ -152,7 +174,7 @@ void TZr_RS_Base::TellPortNotes()
         if (note.What == PortNote::Kind::Trace)
             TraceEvent(note.Text);
         else
-            ShowInfo(PortNoteText(PortDevicePath(PortNumber), note));
+            Session.ShowInfo(PortNoteText(Port().Path, note));
     }
 }
 

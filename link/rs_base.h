@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "link/base_interface.h"
+#include "link/link_session.h"
 #include "link/frame_trace.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
@@ -26,6 +27,11 @@ public:
     intptr_t PortHandle = InvalidHandle;
     bool PortOpen = false;
     int32_t PortNumber = 0;
+    // A port named directly, by its device path or URL: opened by that name, which no COM number
+    // stands for. Empty: the port is PortNumber's device.
+    std::string NamedPort;
+    // Where this link's download speaks, keeps time and shows progress.
+    LinkSession Session;
     uint32_t BaudRate = 0;
     uint8_t ByteSize = 0;
     ParityCode Parity = NoParity;
@@ -44,8 +50,12 @@ public:
     bool ScanPorts();
     // Probes port n alone (1..32), noting whether it is available and why not.
     bool ProbePort(int32_t n);
+    // Probes a port alone, numbered or named; why it cannot be used in problem.
+    bool Probe(const PortRef& port, PortProblem& problem);
     int32_t FirstFreePort() const;
     void OpenPort(int32_t n);
+    // The port the link opens: NamedPort, or PortNumber's device.
+    PortRef Port() const;
     void SetActive(bool open);
     void SetBaudRate(uint32_t v);
     void SetByteSize(uint8_t v);
@@ -70,6 +80,7 @@ public:
     SerialDevice& Device() { return *device_; }
 
 private:
+    void OpenAt(const PortRef& port);
     // Reads the line settings, lets change() alter one member, writes them back.
     template <typename Change>
     void ApplyLine(Change change);
@@ -86,8 +97,8 @@ constexpr TextKey NoFreePortMessage = TextKey("link.no-free-port");
 // That message with the reasons of the ports that name a device and still cannot be used.
 std::string NoFreePortText(const TZr_RS_Base& link);
 // When the last OpenPort failed, shows why and returns true.
-bool ShowOpenProblem(const TZr_RS_Base& link);
+bool ShowOpenProblem(TZr_RS_Base& link);
 // Shows the trace's first failed write, once; called after a download, never inside one.
-void ShowTraceFailure(const TZr_RS_Base& link);
+void ShowTraceFailure(TZr_RS_Base& link);
 // Shown when the port does not run at a rate asked of it.
 constexpr TextKey RateRefusedMessage = TextKey("link.rate-refused");

@@ -2,7 +2,6 @@
 
 #include "common/clock.h"
 #include "common/link_error.h"
-#include "common/pump.h"
 
 #include <algorithm>
 #include <string>
@@ -19,7 +18,7 @@ void TZr_RS::Pause(uint32_t ms)
     if (ms > TransactPauseMs)
         TraceEvent("pause " + std::to_string(ms) + " ms");
     PauseHearingLate(ms);
-    ProcessMessages();
+    Session.ProcessMessages();
 }
 
 TZr_RS::TZr_RS(TMenuItem* menuParent, TMenuItem* secondMenuParent) : TZr_RS_Base(menuParent, secondMenuParent)
@@ -55,9 +54,9 @@ void TZr_RS::Exchange()
     // Address and marker all zero: no device wrote this header.
     const int headerStart = Layout().AddressOffset();
     if (std::all_of(reply + headerStart, reply + status, [](uint8_t b) { return b == 0; }))
-        throw LinkError(Text(ExchangeErrorMessage, {{"status", status}}));
+        throw LinkError(Session.Text(ExchangeErrorMessage, {{"status", status}}));
     if (reply[status] == 255)
-        throw LinkError(Text(DeviceBusyMessage), "device-busy");
+        throw LinkError(Session.Text(DeviceBusyMessage), "device-busy");
 }
 
 void TZr_RS::Transact()

@@ -128,8 +128,8 @@ constexpr TextKey OneDeviceQuestion = TextKey("link.one-device-question");
 constexpr TextKey ReplyTooLongMessage = TextKey("link.reply-too-long");
 // A write that the port did not take within its time: the line is stalled, not gone.
 constexpr TextKey WriteStalledMessage = TextKey("link.write-stalled");
-// Port n vanished under an exchange; the device may be left half-written.
-std::string PortLostText(int port);
+// The link's port vanished under an exchange; the device may be left half-written.
+std::string PortLostText(const TZr_RS_Base& link);
 
 // With port type 2 the bytes read as the echo were a whole reply of the device: the line gives no
 // echo, and no exchange on it can succeed with this port type.

@@ -1,12 +1,11 @@
 #include "link/rs_link.h"
 
 #include "common/clock.h"
+#include "link/port_title.h"
 #include "common/link_error.h"
-#include "common/pump.h"
 #include "common/sys.h"
 #include "link/boot_command.h"
 #include "link/line_time.h"
-#include "platform/port_names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,8 @@ public:
         return n == 1;
     }
 
+    const LinkSession& Session() const { return link_.Session; }
+
     // Blocks until a byte may be there, at most 1 ms.
     void Idle() { port_.WaitReadable(1); }
 
@@ -41,11 +42,12 @@ private:
 // the limit ran out.
 bool ByteCame(BytePoller& port, uint8_t& at, uint32_t limitMs)
 {
-    const uint32_t start = TickMs();
+    const LinkSession& session = port.Session();
+    const uint32_t start = session.TickMs();
     for (;;) {
-        ProcessMessages();
+        session.ProcessMessages();
         const bool got = port.Read(at);
-        const uint32_t now = TickMs();
+        const uint32_t now = session.TickMs();
         if (got)
             return true;
         if (TicksSince(start, now) > limitMs)
@@ -57,7 +59,7 @@ bool ByteCame(BytePoller& port, uint8_t& at, uint32_t limitMs)
 void AwaitByte(BytePoller& port, uint8_t& at, uint32_t limitMs, TextKey failure)
 {
     if (!ByteCame(port, at, limitMs))
-        throw LinkError(Text(failure));
+        throw LinkError(port.Session().Text(failure));
 }
 
 // The first reply in bytes: a length the layout allows, all of it there, a good sum.
@@ -109,16 +111,16 @@ private:
 };
 } // namespace
 
-std::string PortLostText(int port)
+std::string PortLostText(const TZr_RS_Base& link)
 {
-    return Text("link.port-lost", {{"number", port}, {"path", PortDevicePath(port)}});
+    return link.Session.Text("link.port-lost", {{"port", PortTitle(link.Port())}});
 }
 
 void TZr_RS::LosePort()
 {
     TraceEvent("port lost");
     ClosePort();
-    throw PortLostError(PortLostText(PortNumber));
+    throw PortLostError(PortLostText(*this));
 }
 
 const char* TZr_RS::RequestName() const
@@ -144,7 +146,7 @@ void TZr_RS::HearLateReply()
     }
     if (lateCount_ == before)
         return;
-    const uint32_t seenMs = TicksSince(*timedOutAt_, TickMs());
+    const uint32_t seenMs = TicksSince(*timedOutAt_, Session.TickMs());
     if (Trace) {
         const std::string name =
             std::string(lateName_) + ", late: seen " + std::to_string(seenMs) + " ms after its time-out";
@@ -156,7 +158,7 @@ void TZr_RS::HearLateReply()
 
 void TZr_RS::PauseHearingLate(uint32_t ms)
 {
-    SleepMs(ms);
+    Session.SleepMs(ms);
     HearLateReply();
 }
 
@@ -191,7 +193,7 @@ void TZr_RS::SendRequest()
     if (written < 0)
         LosePort();
     if (written != count)
-        throw LinkError(Text(WriteStalledMessage), "write-stalled");
+        throw LinkError(Session.Text(WriteStalledMessage), "write-stalled");
     sentAt_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(LineSeconds(*this, static_cast<uint32_t>(count))));
@@ -230,7 +232,7 @@ void TZr_RS::ReceiveEcho(bool afterTimeOut)
         } catch (const PortLostError&) {
             throw;
         } catch (const LinkError&) {
-            throw NoEchoError(Text(NoEchoMessage));
+            throw NoEchoError(Session.Text(NoEchoMessage));
         }
     }
 }
@@ -245,11 +247,11 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
     if (!ByteCame(port, reply[0], ReplyTimeout + RequestLineTime(BaudRate, RequestLength) + added)) {
         // What still comes of this reply is heard before the next request, or in the pause before it.
         if (!readingEcho_) {
-            timedOutAt_ = TickMs();
+            timedOutAt_ = Session.TickMs();
             lateName_ = RequestName();
             lateCount_ = 0;
         }
-        throw LinkError(Text(NoLinkMessage), "no-link");
+        throw LinkError(Session.Text(NoLinkMessage), "no-link");
     }
     received = 1;
     int length = reply[0];
@@ -259,9 +261,9 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         received = 2;
     }
     if (length < Layout().MinimumReply())
-        throw LinkError(Text(NoLinkMessage), "no-link");
+        throw LinkError(Session.Text(NoLinkMessage), "no-link");
     if (length > ReplyAreaSize)
-        throw LinkError(Text(ReplyTooLongMessage));
+        throw LinkError(Session.Text(ReplyTooLongMessage));
     for (; received < length; ++received)
         AwaitByte(port, reply[received], byteTimeout, ByteDelayMessage);
     if (readingEcho_ && EchoIsAReply(received)) {
@@ -269,7 +271,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
             Trace->Frame(FrameTrace::Direction::Received, reply, static_cast<size_t>(received),
                          (std::string(RequestName()) + ", a reply in place of the echo").c_str());
         traced = true;
-        throw NoEchoError(Text(NoEchoMessage));
+        throw NoEchoError(Session.Text(NoEchoMessage));
     }
     if (!readingEcho_) {
         // What the reply took beyond its own bytes on the line: the device's work and the
@@ -283,7 +285,7 @@ void TZr_RS::ReceiveFrame(int& received, bool& traced)
         Trace->Frame(TraceDirection(readingEcho_), reply, static_cast<size_t>(received), RequestName());
     traced = true;
     if (!CheckReplySum())
-        throw LinkError(Text(ExchangeErrorMessage, {{"status", 0}}));
+        throw LinkError(Session.Text(ExchangeErrorMessage, {{"status", 0}}));
 }
 
 void TZr_RS::ReceiveReply()

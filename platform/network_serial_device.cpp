@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "platform/com_port_option.h"
-#include "platform/port_names.h"
 #include "platform/port_url.h"
 #include "platform/telnet_stream.h"
 #include "platform/write_limit.h"
@@ -80,17 +79,17 @@ public:
 
     // Nothing is sent to tell whether a server is there: a connection would take the server's
     // port from whoever uses it. A well-formed address counts as available.
-    bool Probe(int portNumber) override
+    bool Probe(const PortRef& port) override
     {
-        const bool parsed = ParseNetworkPortName(PortDevicePath(portNumber)).has_value();
+        const bool parsed = ParseNetworkPortName(port.Path).has_value();
         problem_ = parsed ? PortProblem{} : PortProblem{PortProblemKind::BadAddress};
         return parsed;
     }
 
-    bool Open(int portNumber) override
+    bool Open(const PortRef& port) override
     {
         Close();
-        const std::string url = PortDevicePath(portNumber);
+        const std::string& url = port.Path;
         const auto address = ParseNetworkPortName(url);
         if (!address) {
             problem_ = {PortProblemKind::BadAddress};

@@ -1,6 +1,7 @@
 #include "platform/port_names.h"
 
 #include "platform/ini_file.h"
+#include "platform/serial_device.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,8 @@ std::string PortDevicePath(int portNumber)
         return *path;
     return table.UseDefaults ? DefaultPortDevicePath(portNumber) : std::string();
 }
+
+PortRef::PortRef(int portNumber) : Number(portNumber), Path(PortDevicePath(portNumber)) {}
 
 std::string DeviceNamespaceName(const std::string& name)
 {

@@ -40,16 +40,27 @@ struct PortNote {
     uint32_t Answered = 0;
 };
 
+// A port to probe or open: the device path or URL the backends reach, and the COM number it was
+// found by (0 for a port named directly, which no number stands for).
+struct PortRef {
+    PortRef() = default;
+    explicit PortRef(std::string path) : Path(std::move(path)) {}
+    // The number's device from the table of COM numbers (platform/port_names.h).
+    PortRef(int portNumber);
+    int Number = 0;
+    std::string Path;
+};
+
 // One serial port, reached through the operating system. Every call is safe on a closed device:
 // it then fails (false, -1) or does nothing.
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
-    // Whether port n exists and nobody holds it. Changes neither settings nor lines.
-    virtual bool Probe(int portNumber) = 0;
-    // Exclusive read-write open of port n, raw, non-blocking reads.
-    virtual bool Open(int portNumber) = 0;
+    // Whether the port exists and nobody holds it. Changes neither settings nor lines.
+    virtual bool Probe(const PortRef& port) = 0;
+    // Exclusive read-write open of the port, raw, non-blocking reads.
+    virtual bool Open(const PortRef& port) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // The system's handle (file descriptor), -1 when closed.

@@ -1,5 +1,4 @@
 #include "platform/network_serial_device.h"
-#include "platform/port_names.h"
 #include "platform/port_url.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_link.h"
@@ -18,8 +17,8 @@ SerialDeviceFactory& Factory()
 // port to probe or open is of another kind.
 class PortKindDevice : public SerialDevice {
 public:
-    bool Probe(int portNumber) override { return For(portNumber).Probe(portNumber); }
-    bool Open(int portNumber) override { return For(portNumber).Open(portNumber); }
+    bool Probe(const PortRef& port) override { return For(port).Probe(port); }
+    bool Open(const PortRef& port) override { return For(port).Open(port); }
     void Close() override { device_->Close(); }
     bool IsOpen() const override { return device_->IsOpen(); }
     intptr_t Handle() const override { return device_->Handle(); }
@@ -43,9 +42,9 @@ public:
     std::vector<PortNote> TakeNotes() override { return device_->TakeNotes(); }
 
 private:
-    SerialDevice& For(int portNumber)
+    SerialDevice& For(const PortRef& port)
     {
-        const bool network = IsNetworkPortName(PortDevicePath(portNumber));
+        const bool network = IsNetworkPortName(port.Path);
         if (network != network_) {
             device_->KeepClaim(false);
             device_->Close();

@@ -1,6 +1,5 @@
 #include "platform/port_holder.h"
 #include "platform/port_info.h"
-#include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "platform/serial_rate_posix.h"
 #include "platform/write_limit.h"
@@ -286,9 +285,9 @@ public:
             ReleaseClaim();
     }
 
-    bool Probe(int portNumber) override
+    bool Probe(const PortRef& port) override
     {
-        const std::string path = PortDevicePath(portNumber);
+        const std::string& path = port.Path;
         const int fd = OpenTty(path, O_RDONLY, problem_);
         if (fd < 0)
             return false;
@@ -297,12 +296,12 @@ public:
         return free;
     }
 
-    bool Open(int portNumber) override
+    bool Open(const PortRef& port) override
     {
         Close();
-        if (claim_ >= 0 && (claimPort_ != portNumber || !Alive(claim_)))
+        if (claim_ >= 0 && (claimPort_ != port.Path || !Alive(claim_)))
             ReleaseClaim();
-        const std::string path = PortDevicePath(portNumber);
+        const std::string& path = port.Path;
         int fd;
         if (claim_ >= 0) {
             // The claim's flag is lifted for this open alone; its lock keeps every other program
@@ -329,7 +328,7 @@ public:
         }
         lowLatency_ = RequestLowLatency(fd);
         fd_ = fd;
-        port_ = portNumber;
+        port_ = port.Path;
         return true;
     }
 
@@ -468,12 +467,12 @@ private:
     }
 
     int fd_ = -1;
-    int port_ = 0;
+    std::string port_;
     // KeepClaim: the port's own descriptor, kept open with its lock and flag while the port is
     // closed, and the port it belongs to.
     bool keep_ = false;
     int claim_ = -1;
-    int claimPort_ = 0;
+    std::string claimPort_;
     PortProblem problem_;
     std::optional<bool> lowLatency_;
 };

@@ -154,26 +154,26 @@ public:
             ReleaseClaim();
     }
 
-    bool Probe(int portNumber) override
+    bool Probe(const PortRef& port) override
     {
-        HANDLE handle = OpenComm(PortDevicePath(portNumber), 0, problem_);
+        HANDLE handle = OpenComm(port.Path, 0, problem_);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         CloseHandle(handle);
         return true;
     }
 
-    bool Open(int portNumber) override
+    bool Open(const PortRef& port) override
     {
         Close();
-        if (claim_ != INVALID_HANDLE_VALUE && (claimPort_ != portNumber || !Alive(claim_)))
+        if (claim_ != INVALID_HANDLE_VALUE && (claimPort_ != port.Path || !Alive(claim_)))
             ReleaseClaim();
         // A port is opened by one handle at a time: the claim kept since the last Close is the
         // port itself, still there, and serves again.
         HANDLE handle = claim_;
         claim_ = INVALID_HANDLE_VALUE;
         if (handle == INVALID_HANDLE_VALUE)
-            handle = OpenComm(PortDevicePath(portNumber), GENERIC_READ | GENERIC_WRITE, problem_);
+            handle = OpenComm(port.Path, GENERIC_READ | GENERIC_WRITE, problem_);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         if (!Configure(handle)) {
@@ -184,7 +184,7 @@ public:
         // Sleep(1) between polls would otherwise last a whole 15.6 ms scheduler tick.
         timeBeginPeriod(1);
         handle_ = handle;
-        port_ = portNumber;
+        port_ = port.Path;
         return true;
     }
 
@@ -314,11 +314,11 @@ private:
     }
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    int port_ = 0;
+    std::string port_;
     // KeepClaim: the port's handle, kept open while the port is closed, and its port.
     bool keep_ = false;
     HANDLE claim_ = INVALID_HANDLE_VALUE;
-    int claimPort_ = 0;
+    std::string claimPort_;
     PortProblem problem_;
 };
 

@@ -1,5 +1,5 @@
-#include "common/messages.h"
 #include "link/bootloader_commands.h"
+#include "link/rs_link.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_request.h"
@@ -40,16 +40,17 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
     return OpenAndAwait(
         link, fileName, options, OpeningAtClock(clockHz),
         [&](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
-            return ShowingFailures([&] {
-                window.SetLabel(Text(IdentifyingTypeLabel));
+            LinkSession& session = commands.Session();
+            return ShowingFailures(session, [&] {
+                window.SetLabel(session.Text(IdentifyingTypeLabel));
                 const uint16_t typeCode = commands.ReadTypeCode();
                 const std::optional<TypedDevice> device = FindTypedDevice(typeCode);
                 if ((checkType && typeCode != expectedType) || !device) {
-                    ShowError(Text(WrongMicrocontrollerMessage), "type-mismatch");
+                    session.ShowError(session.Text(WrongMicrocontrollerMessage), "type-mismatch");
                     return DownloadOutcome::Mismatch;
                 }
                 if (image->Size() > device->MaxImageSize) {
-                    ShowError(Text(ImageTooLongMessage), "image-too-long");
+                    session.ShowError(session.Text(ImageTooLongMessage), "image-too-long");
                     return DownloadOutcome::Error;
                 }
                 RequireWholePage(*image, device->PageSize, fileName);
@@ -59,11 +60,11 @@ DownloadOutcome DownloadTyped(TZr_RS& link, const std::string& fileName, bool ch
                 commands.PieceSize = device->PieceSize;
                 ClearToWrite(options);
                 EraseWhereAsked(commands, window);
-                ShowWritingStage(window, Text(WritingProgramLabel), true);
+                ShowWritingStage(window, session.Text(WritingProgramLabel), true);
                 if (!WritePages(commands, window, *image, 0))
                     return DownloadOutcome::Cancelled;
                 SendFinish(commands);
-                ShowInfo(FinishMessage(commands.Variant(), options));
+                session.ShowInfo(FinishMessage(session, commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });

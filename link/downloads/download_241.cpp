@@ -1,5 +1,5 @@
-#include "common/messages.h"
 #include "link/bootloader_commands.h"
+#include "link/rs_link.h"
 #include "link/downloads/bootloader_table.h"
 #include "link/downloads/download_opening.h"
 #include "link/downloads/download_request.h"
@@ -35,17 +35,18 @@ DownloadOutcome DownloadKeepHead(TZr_RS& link, const std::string& fileName, cons
     return OpenAndAwait(
         link, fileName, options, KeepHeadOpening({}),
         [&options](BootloaderCommands& commands, ProgressWindow& window, std::optional<FirmwareImage>& image) {
-            return ShowingFailures([&] {
-                window.SetLabel(Text(IdentifyingTypeLabel));
+            LinkSession& session = commands.Session();
+            return ShowingFailures(session, [&] {
+                window.SetLabel(session.Text(IdentifyingTypeLabel));
                 // The device's own first program bytes go back in place of the image's.
                 image->ReplaceHead(commands.ReadDeviceHead());
                 ClearToWrite(options);
                 EraseWhereAsked(commands, window);
-                ShowWritingStage(window, Text(WritingProgramLabel), true);
+                ShowWritingStage(window, session.Text(WritingProgramLabel), true);
                 if (!WritePages(commands, window, *image, 0, KeptPage))
                     return DownloadOutcome::Cancelled;
                 SendFinish(commands);
-                ShowInfo(FinishMessage(commands.Variant(), options));
+                session.ShowInfo(FinishMessage(session, commands.Variant(), options));
                 return DownloadOutcome::Finished;
             });
         });

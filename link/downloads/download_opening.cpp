@@ -1,11 +1,8 @@
 #include "link/downloads/download_opening.h"
 
-#include "common/clock.h"
-#include "common/messages.h"
 #include "link/bootloader_commands.h"
 #include "link/downloads/download_steps.h"
 #include "link/rs_link.h"
-#include "platform/port_names.h"
 #include "platform/port_url.h"
 
 namespace {
@@ -17,28 +14,29 @@ constexpr TextKey PowerOnDeviceLabel = TextKey("link.label.power-on-device");
 bool ServerMissing(const TZr_RS& link)
 {
     return !link.PortOpen && link.OpenProblem.Kind != PortProblemKind::None &&
-           IsNetworkPortName(PortDevicePath(link.PortNumber));
+           IsNetworkPortName(link.Port().Path);
 }
 
 // The file test, as it ends a download: nothing when the file is there or the caller has read it.
-std::optional<DownloadOutcome> FailedFileTest(const std::string& fileName, const DownloadOptions& options)
+std::optional<DownloadOutcome> FailedFileTest(LinkSession& session, const std::string& fileName,
+                                              const DownloadOptions& options)
 {
-    if (options.Image || FileTest(fileName))
+    if (options.Image || FileTest(session, fileName))
         return std::nullopt;
     return fileName.empty() ? DownloadOutcome::NoFile : DownloadOutcome::Error;
 }
 
 // Reads the image before the device is contacted; an unreadable file, or one without a whole page
 // of the smallest size the download may use, is shown and gives nothing.
-std::optional<FirmwareImage> LoadImageShowingError(const std::string& fileName, std::size_t pageSize,
-                                                   const DownloadOptions& options)
+std::optional<FirmwareImage> LoadImageShowingError(LinkSession& session, const std::string& fileName,
+                                                   std::size_t pageSize, const DownloadOptions& options)
 {
     try {
         FirmwareImage image = ReadImage(fileName, options);
         RequireWholePage(image, pageSize, fileName);
         return image;
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what(), e.Code());
+        session.ShowError(e.what(), e.Code());
     }
     return std::nullopt;
 }
@@ -47,7 +45,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
                      const DownloadOpening& opening, const AfterAnswer& afterAnswer)
 {
     if (opening.FileTest == FileTestAt::BeforeLink)
-        if (const auto ended = FailedFileTest(fileName, options))
+        if (const auto ended = FailedFileTest(link.Session, fileName, options))
             return *ended;
     // The latency note speaks of this download alone.
     link.ReplyExcess.Clear();
@@ -75,7 +73,7 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
     // The link keeps the rate the port read back: a driver that rounds it has refused it.
     if (opening.RefusedRateEnds && (!opening.Rate || link.BaudRate != *opening.Rate)) {
         settle();
-        ShowError(Text(RateRefusedMessage), "rate-refused");
+        link.Session.ShowError(link.Session.Text(RateRefusedMessage), "rate-refused");
         return DownloadOutcome::Error;
     }
     if (opening.Taking == PortTaking::RateThenOpen) {
@@ -90,27 +88,28 @@ DownloadOutcome Open(TZr_RS& link, const std::string& fileName, const DownloadOp
         return DownloadOutcome::Error;
     }
     if (opening.FileTest == FileTestAt::AfterRate) {
-        if (const auto ended = FailedFileTest(fileName, options)) {
+        if (const auto ended = FailedFileTest(link.Session, fileName, options)) {
             settle();
             return *ended;
         }
     }
     std::optional<FirmwareImage> image;
     if (opening.ImagePageSize) {
-        image = LoadImageShowingError(fileName, *opening.ImagePageSize, options);
+        image = LoadImageShowingError(link.Session, fileName, *opening.ImagePageSize, options);
         if (!image) {
             settle();
             return DownloadOutcome::Error;
         }
     }
 
-    DownloadScope scope(opening.Label ? Text(*opening.Label) : PowerOnLabel(link), [&link, &opening, settle] {
+    DownloadScope scope(link, opening.Label ? link.Session.Text(*opening.Label) : PowerOnLabel(link),
+                        [&link, &opening, settle] {
         settle();
         if (opening.ClosesAtEnd)
             link.SetActive(false);
         if (opening.RestartPauseMs) {
             // The device restarts into the new firmware; the port is opened again once it runs.
-            SleepMs(opening.RestartPauseMs);
+            link.Session.SleepMs(opening.RestartPauseMs);
             link.SetActive(true);
         }
     });
@@ -136,5 +135,5 @@ DownloadOutcome OpenAndAwait(TZr_RS& link, const std::string& fileName, const Do
 
 std::string PowerOnLabel(const TZr_RS& link)
 {
-    return Text(link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel);
+    return link.Session.Text(link.PortType == Rs485WithEcho ? OnlyThisDeviceLabel : PowerOnDeviceLabel);
 }

@@ -2,8 +2,6 @@
 
 #include "common/clock.h"
 #include "common/link_error.h"
-#include "common/messages.h"
-#include "common/pump.h"
 #include "link/bootloader_commands.h"
 #include "link/firmware_image.h"
 #include "link/identity_match.h"
@@ -11,7 +9,6 @@
 #include "link/page_time.h"
 #include "link/rs_link.h"
 #include "platform/port_info.h"
-#include "platform/port_names.h"
 
 #include <cmath>
 #include <utility>
@@ -43,8 +40,8 @@ DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>&
     return download();
 }
 
-DownloadScope::DownloadScope(const std::string& label, std::function<void()> cleanUp)
-    : window_(CreateProgressWindow()), cleanUp_(std::move(cleanUp))
+DownloadScope::DownloadScope(TZr_RS& link, const std::string& label, std::function<void()> cleanUp)
+    : window_(link.Session.CreateProgressWindow()), cleanUp_(std::move(cleanUp))
 {
     window_->ShowCancel(true);
     window_->SetLabel(label);
@@ -62,7 +59,8 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
                              const std::function<void()>& betweenRounds, std::optional<uint32_t> limitMs)
 {
     commands.Link().LateReplyMs.reset();
-    const uint32_t start = TickMs();
+    const LinkSession& session = commands.Session();
+    const uint32_t start = session.TickMs();
     for (;;) {
         try {
             commands.Identify();
@@ -74,10 +72,10 @@ WaitResult WaitForBootloader(BootloaderCommands& commands, ProgressWindow& windo
         } catch (const LinkError&) {
             // An unanswered Identify is the normal state until the device is powered up.
         }
-        ProcessMessages();
+        session.ProcessMessages();
         if (window.Cancelled())
             return WaitResult::Cancelled;
-        if (limitMs && TicksSince(start, TickMs()) >= *limitMs)
+        if (limitMs && TicksSince(start, session.TickMs()) >= *limitMs)
             return WaitResult::TimedOut;
         if (betweenRounds)
             betweenRounds();
@@ -92,10 +90,10 @@ bool WaitForSilence(BootloaderCommands& commands, const std::function<bool()>& s
         } catch (const LinkError&) {
             return true;
         }
-        ProcessMessages();
+        commands.Session().ProcessMessages();
         if (stop())
             return false;
-        SleepMs(pauseMs);
+        commands.Session().SleepMs(pauseMs);
     }
 }
 
@@ -149,13 +147,13 @@ FirmwareImage ReadImage(const std::string& fileName, const DownloadOptions& opti
     return options.Image ? *options.Image : FirmwareImage::Load(fileName);
 }
 
-bool FileTest(const std::string& fileName)
+bool FileTest(LinkSession& session, const std::string& fileName)
 {
     if (fileName.empty())
         return false;
     const std::optional<std::string> problem = FirmwareFileProblem(fileName);
     if (problem)
-        ShowError(*problem, "image-unreadable");
+        session.ShowError(*problem, "image-unreadable");
     return !problem;
 }
 
@@ -178,19 +176,19 @@ void ClearToWrite(const DownloadOptions& options)
         throw WritingWithheld{};
 }
 
-DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps)
+DownloadOutcome ShowingFailures(LinkSession& session, const std::function<DownloadOutcome()>& steps)
 {
     try {
         return steps();
     } catch (const WritingWithheld&) {
         return DownloadOutcome::Withheld;
     } catch (const PortLostError& e) {
-        ShowError(e.what(), e.Code());
+        session.ShowError(e.what(), e.Code());
         return DownloadOutcome::PortLost;
     } catch (const LinkError& e) {
-        ShowError(e.what(), e.Code());
+        session.ShowError(e.what(), e.Code());
     } catch (const FirmwareFileError& e) {
-        ShowError(e.what(), e.Code());
+        session.ShowError(e.what(), e.Code());
     }
     return DownloadOutcome::Error;
 }
@@ -199,9 +197,9 @@ void EraseWhereAsked(BootloaderCommands& commands, ProgressWindow& window)
 {
     if (!commands.Variant().Erases)
         return;
-    window.SetLabel(Text(ErasingLabel));
+    window.SetLabel(commands.Session().Text(ErasingLabel));
     commands.Erase();
-    SleepMs(AfterErasePause);
+    commands.Session().SleepMs(AfterErasePause);
 }
 
 void SendFinish(BootloaderCommands& commands)
@@ -231,15 +229,16 @@ std::optional<DownloadOutcome> UnansweredOutcome(WaitResult result)
 
 void ShowUnansweredCause(TZr_RS& link, WaitResult result, const std::string& portTypeAdvice)
 {
+    LinkSession& session = link.Session;
     if (result == WaitResult::NoEcho) {
-        ShowError(portTypeAdvice.empty() ? Text(NoEchoMessage)
-                                          : Text("link.no-echo-with-advice", {{"advice", portTypeAdvice}}),
-                  "no-echo");
+        session.ShowError(portTypeAdvice.empty() ? session.Text(NoEchoMessage)
+                                                  : session.Text("link.no-echo-with-advice", {{"advice", portTypeAdvice}}),
+                          "no-echo");
         return;
     }
     if (result == WaitResult::Answered || !link.LateReplyMs)
         return;
-    ShowError(LateAnswerText(link.ReplyTimeout, *link.LateReplyMs, DescribePort(PortDevicePath(link.PortNumber)),
+    session.ShowError(LateAnswerText(link.ReplyTimeout, *link.LateReplyMs, DescribePort(link.Port().Path),
                              link.Device().LowLatency()),
               "late-answer");
 }
@@ -248,31 +247,34 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
                                          const std::string& fileName, const DownloadOptions& options,
                                          const TrailerCheckTexts& texts)
 {
+    LinkSession& session = commands.Session();
     window.SetLabel("");
-    ProcessMessages();
-    return ShowingFailures([&] {
+    session.ProcessMessages();
+    return ShowingFailures(session, [&] {
         const FirmwareImage image = ReadImage(fileName, options);
         const std::optional<ImageTrailer> trailer = image.Trailer();
-        window.SetLabel(Text(texts.CheckingLabel));
+        window.SetLabel(session.Text(texts.CheckingLabel));
         const BootloaderCommands::TypeVersion device = commands.ReadTypeVersion();
         // A file too short for a trailer names no type or version, so it matches nothing.
         if (const auto difference = TypeVersionDifference(device, trailer)) {
-            ShowError(options.TellsDetails ? *difference : Text(texts.MismatchMessage), MismatchCode(device, trailer));
+            session.ShowError(options.TellsDetails ? *difference : session.Text(texts.MismatchMessage),
+                              MismatchCode(device, trailer));
             return DownloadOutcome::Mismatch;
         }
         RequireWholePage(image, commands.PageSize, fileName);
         ClearToWrite(options);
         EraseWhereAsked(commands, window);
-        ShowWritingStage(window, Text(texts.WritingLabel), false);
+        ShowWritingStage(window, session.Text(texts.WritingLabel), false);
         if (!WritePages(commands, window, image, trailer->BaseAddress))
             return DownloadOutcome::Cancelled;
         SendFinish(commands);
-        ShowInfo(FinishMessage(commands.Variant(), options));
+        session.ShowInfo(FinishMessage(session, commands.Variant(), options));
         return DownloadOutcome::Finished;
     });
 }
 
-std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options)
+std::string FinishMessage(const LinkSession& session, const BootloaderVariant& variant,
+                          const DownloadOptions& options)
 {
-    return options.TellsDetails ? ConfirmedFinishMessage(variant) : Text(DownloadFinishedMessage);
+    return options.TellsDetails ? ConfirmedFinishMessage(variant) : session.Text(DownloadFinishedMessage);
 }

@@ -14,6 +14,7 @@
 struct BootloaderVariant;
 class BootloaderCommands;
 class FirmwareImage;
+class LinkSession;
 class TZr_RS;
 
 // The building blocks that every download sequence is made of.
@@ -43,7 +44,7 @@ DownloadOutcome RunGuarded(TZr_RS& link, const std::function<DownloadOutcome()>&
 // appear while the window is still up. The clean-up must not throw.
 class DownloadScope {
 public:
-    DownloadScope(const std::string& label, std::function<void()> cleanUp);
+    DownloadScope(TZr_RS& link, const std::string& label, std::function<void()> cleanUp);
     ~DownloadScope();
     DownloadScope(const DownloadScope&) = delete;
     DownloadScope& operator=(const DownloadScope&) = delete;
@@ -94,7 +95,7 @@ FirmwareImage ReadImage(const std::string& fileName, const DownloadOptions& opti
 
 // File test of the library procedures: false when there is nothing to load, after the message
 // for a name that names no regular file (an empty name is passed over silently).
-bool FileTest(const std::string& fileName);
+bool FileTest(LinkSession& session, const std::string& fileName);
 
 // The writing stage: the label, the gauge shown at 0, the Cancel button as the sequence wants it.
 void ShowWritingStage(ProgressWindow& window, const std::string& label, bool cancelVisible);
@@ -102,7 +103,7 @@ void ShowWritingStage(ProgressWindow& window, const std::string& label, bool can
 // Runs the steps that follow the bootloader's answer. A link or file error is shown while the window
 // is still up and ends them as DownloadOutcome::Error; a port gone under them as PortLost; a no of
 // ClearToWrite as Withheld.
-DownloadOutcome ShowingFailures(const std::function<DownloadOutcome()>& steps);
+DownloadOutcome ShowingFailures(LinkSession& session, const std::function<DownloadOutcome()>& steps);
 
 // Asks the caller's BeforeWriting, when there is one; a no ends the steps of ShowingFailures as
 // DownloadOutcome::Withheld before anything is written or erased.
@@ -141,6 +142,7 @@ DownloadOutcome WriteTrailerCheckedImage(BootloaderCommands& commands, ProgressW
                                          const TrailerCheckTexts& texts);
 
 // The closing information message: the short one, or with TellsDetails what the device confirmed.
-std::string FinishMessage(const BootloaderVariant& variant, const DownloadOptions& options);
+std::string FinishMessage(const LinkSession& session, const BootloaderVariant& variant,
+                          const DownloadOptions& options);
 
 constexpr TextKey DownloadFinishedMessage = TextKey("link.download-finished");

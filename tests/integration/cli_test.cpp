@@ -177,11 +177,11 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих)."},
         {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
-        {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
-        {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
-        {{"--device", other, other}, "COM1 (" + other + "): это не последовательный порт."},
+        {{"--device", noTty, other}, noTty + ": такого устройства нет."},
+        {{"--device", "/dev/null", other}, "/dev/null: это не последовательный порт."},
+        {{"--device", other, other}, other + ": это не последовательный порт."},
         {{"--device", held.SlavePath(), other},
-         "COM1 (" + held.SlavePath() + "): порт занят другой программой: "},
+         held.SlavePath() + ": порт занят другой программой: "},
         {{"--device", held.SlavePath(), other}, "(pid " + std::to_string(getpid()) + ")."},
     };
     for (const Case& c : cases) {
@@ -343,7 +343,7 @@ TEST_F(CliTest, BadUsageExitsTwoAndHelpExitsZero)
     const std::vector<std::vector<std::string>> bad = {
         {},
         {"--port", "33", "f.rom"},
-        {"--device", "/x", "--port", "3", "f.rom"},
+        {"--device", "/x", "--port", "3", "--trace", "t.txt", "f.rom"},
         {"--port-type", "3", "f.rom"},
         {"--wait-seconds", "-1", "f.rom"},
         {"--wait-seconds"},
@@ -539,7 +539,7 @@ TEST_F(CliAsUserTest, AHolderWithOnlyTheExclusiveFlagIsNamedAndKeepsThePort)
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(held);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device + "): порт занят другой программой: "));
+    EXPECT_THAT(r.Err, HasSubstr(device + ": порт занят другой программой: "));
     EXPECT_THAT(r.Err, HasSubstr(" (pid " + std::to_string(holder) + ")."));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
     ASSERT_TRUE(flagRead);
@@ -561,8 +561,8 @@ TEST_F(CliAsUserTest, AFlagLeftByAKilledRunIsToldAsSuchToAnOrdinaryUser)
     const CliResult r = RunAsUser({"--device", device, WriteImage(MakeImage(2048))});
 
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device +
-                                 "): на псевдотерминале остался флаг монопольного доступа от завершившейся "
+    EXPECT_THAT(r.Err, HasSubstr(device +
+                                 ": на псевдотерминале остался флаг монопольного доступа от завершившейся "
                                  "программы, хотя порт никто не держит; флаг снимется, когда создавшая "
                                  "псевдотерминал программа пользователя nobody его закроет."));
     EXPECT_THAT(r.Err, Not(HasSubstr("занят другой программой")));
@@ -579,8 +579,8 @@ TEST_F(CliAsUserTest, ADeviceOfAGroupTheUserIsNotInSaysWhichGroupOpensIt)
     const CliResult r = RunAsUser({"--device", device, WriteImage(MakeImage(2048))});
 
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Err, HasSubstr("COM1 (" + device +
-                                 "): нет прав на доступ к порту. Устройство принадлежит группе dialout"));
+    EXPECT_THAT(r.Err, HasSubstr(device +
+                                 ": нет прав на доступ к порту. Устройство принадлежит группе dialout"));
     EXPECT_THAT(r.Err, HasSubstr("sudo usermod -a -G dialout"));
     EXPECT_EQ(sim.Log().Frames().size(), 0u);
 }
@@ -1455,7 +1455,7 @@ TEST_F(CliTest, APortPulledUnderThePagesEndsTheRunAtOnceAsPortLostAndLogsIt)
     const CliResult r = cli.Wait();
 
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Err, HasSubstr("Порт COM1 (" + path + ") пропал"));
+    EXPECT_THAT(r.Err, HasSubstr("Порт " + path + " пропал"));
     EXPECT_THAT(r.Err, HasSubstr("Устройство может остаться записанным не полностью."));
     // The loss ended the exchange: no reply wait ran out and no retry round followed.
     EXPECT_THAT(ReadFileBytes(trace), Not(HasSubstr("retry")));

@@ -140,7 +140,7 @@ TEST_F(LinkPtyTest, APortVanishingUnderAnExchangeEndsItAtOnceAsPortLost)
         link->SendCommand(244, 1);
         ADD_FAILURE() << "the exchange succeeded";
     } catch (const PortLostError& e) {
-        EXPECT_EQ(e.what(), PortLostText(SimPort));
+        EXPECT_EQ(e.what(), PortLostText(*link));
     }
     EXPECT_TRUE(closed);
     EXPECT_FALSE(link->PortOpen);

@@ -160,7 +160,7 @@ TEST_F(NetworkPortCliTest, AServerKilledUnderThePagesIsALostPortAtOnce)
     const ChildResult r = cli->Wait(budget.Left());
 
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Output, HasSubstr("Порт COM1 (" + server->Rfc2217Url() + ") пропал"));
+    EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " пропал"));
     EXPECT_THAT(r.Output, Not(HasSubstr(Text(NoLinkMessage))));
     EXPECT_THAT(ReadFileBytes(log), HasSubstr(",port-lost,"));
 }
@@ -205,7 +205,7 @@ TEST_F(NetworkPortCliTest, NothingListeningAndAPortInUseAreToldWithTheAddress)
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     const int other = ConnectLoopback(server->TelnetPort());
     ASSERT_GE(other, 0);
-    const std::string refused = "COM1 (" + nobody + "): сервер не принял соединение: Connection refused.";
+    const std::string refused = nobody + ": сервер не принял соединение: Connection refused.";
     // The server's words come before it closes, unless its close resets the connection first and
     // takes them along: either way the connection closed by the server is told.
     const std::string inUse = "сервер закрыл соединение";

@@ -16,8 +16,8 @@ public:
     {
     }
 
-    bool Probe(int n) override { return inner_->Probe(n); }
-    bool Open(int n) override
+    bool Probe(const PortRef& n) override { return inner_->Probe(n); }
+    bool Open(const PortRef& n) override
     {
         ++opens_;
         return inner_->Open(n);

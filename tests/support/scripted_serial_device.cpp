@@ -56,15 +56,17 @@ void ScriptedSerial::Queue::Add(std::vector<TimedByte>& landing)
 
 ScriptedSerialDevice::~ScriptedSerialDevice() { Close(); }
 
-bool ScriptedSerialDevice::Probe(int portNumber)
+bool ScriptedSerialDevice::Probe(const PortRef& port)
 {
+    const int portNumber = port.Number;
     line_.Probes.push_back(portNumber);
     return line_.Available.count(portNumber) && !line_.TakenByOthers.count(portNumber) &&
            !line_.HeldByUs.count(portNumber);
 }
 
-bool ScriptedSerialDevice::Open(int portNumber)
+bool ScriptedSerialDevice::Open(const PortRef& port)
 {
+    const int portNumber = port.Number;
     line_.Events.push_back("open " + std::to_string(portNumber));
     if (port_ != 0 || !line_.Available.count(portNumber) || line_.TakenByOthers.count(portNumber) ||
         line_.HeldByUs.count(portNumber))

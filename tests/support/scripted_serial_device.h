@@ -84,8 +84,8 @@ public:
     explicit ScriptedSerialDevice(ScriptedSerial& line) : line_(line) {}
     ~ScriptedSerialDevice() override;
 
-    bool Probe(int portNumber) override;
-    bool Open(int portNumber) override;
+    bool Probe(const PortRef& port) override;
+    bool Open(const PortRef& port) override;
     void Close() override;
     bool IsOpen() const override { return port_ != 0; }
     intptr_t Handle() const override { return port_ != 0 ? 100 + port_ : -1; }

@@ -55,7 +55,7 @@ TEST(WritePageStatusTest, FlagsComeFirstAndTheResultIsReadOnlyWithoutThem)
             read = true;
             return c.Result;
         };
-        EXPECT_EQ(FailureOf([&] { TestWritePageStatus(c.Variant, c.Flags, readResult); }), c.Message);
+        EXPECT_EQ(FailureOf([&] { TestWritePageStatus(LinkSession{}, c.Variant, c.Flags, readResult); }), c.Message);
         EXPECT_EQ(read, c.ResultRead);
     }
 }

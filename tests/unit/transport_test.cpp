@@ -312,10 +312,10 @@ TEST_F(TransportTest, AGonePortEndsTheExchangeAtOnceAsPortLostAndIsClosed)
             link->Transact();
             ADD_FAILURE() << "the exchange succeeded";
         } catch (const PortLostError& e) {
-            EXPECT_EQ(e.what(), PortLostText(link->PortNumber));
+            EXPECT_EQ(e.what(), PortLostText(*link));
         }
-        EXPECT_THAT(PortLostText(3), ::testing::HasSubstr("COM3"));
-        EXPECT_THAT(PortLostText(3), ::testing::HasSubstr("записанным не полностью"));
+        EXPECT_THAT(PortLostText(*link), ::testing::HasSubstr("COM" + std::to_string(link->PortNumber) + " ("));
+        EXPECT_THAT(PortLostText(*link), ::testing::HasSubstr("записанным не полностью"));
         EXPECT_EQ(clock.Now - start, c.Elapsed);
         EXPECT_EQ(line.Writes.size(), c.Writes);
         EXPECT_FALSE(link->PortOpen);
