@@ -4,14 +4,13 @@
 #include "common/text.h"
 #include "platform/file_names.h"
 
-#include <iostream>
 
-LockWait LogLockWait(const std::string& logName)
+LockWait LogLockWait(const std::string& logName, std::ostream& out)
 {
     LockWait wait;
-    wait.Waiting = [logName](const std::optional<PortHolder>& holder) {
+    wait.Waiting = [logName, &out](const std::optional<PortHolder>& holder) {
         const std::string file = ShownFileName(logName);
-        std::cout << (holder ? Text("cli.log.lock-wait",
+        out << (holder ? Text("cli.log.lock-wait",
                                     {{"file", file}, {"holder", holder->Name}, {"pid", holder->Pid}})
                              : Text("cli.log.lock-wait-unknown", {{"file", file}}))
                   << std::endl;

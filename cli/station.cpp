@@ -219,7 +219,7 @@ std::optional<bool> Station::Record(const BoardResult& result)
     GuardPageWrites(true);
     bool written = false;
     try {
-        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName()));
+        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName(), out_));
         written = true;
     } catch (const AppendFileError& e) {
         link_.Session.ShowError(Text("cli.log.next-board-stopped", {{"reason", e.what()}}), "log-unwritable");

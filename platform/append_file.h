@@ -3,6 +3,7 @@
 #include "platform/port_problem.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,7 @@ void AwaitFileLock(const std::function<bool()>& tryLock, const std::string& file
 // A record file that several processes append to at once, such as one log shared by the stations
 // of a production line. Each record goes in with one write under an exclusive lock, so records
 // never interleave, and is flushed to the disk before Append returns, so a power cut loses no
-// record that was reported written.
+// record that was reported written. Several threads may append at once: one record at a time.
 class AppendFile {
 public:
     // Opens the file for appending, creating it when missing; raises AppendFileError.
@@ -55,4 +56,5 @@ public:
 private:
     std::string fileName_;
     void* handle_;  // the system's file handle or descriptor
+    std::mutex lock_;
 };

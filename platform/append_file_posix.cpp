@@ -98,6 +98,7 @@ AppendFile::~AppendFile() { close(Fd(handle_)); }
 
 void AppendFile::Prove()
 {
+    const std::lock_guard<std::mutex> hold(lock_);
     if (!StillAtItsName(Fd(handle_), fileName_)) {
         const int fd = OpenRecordFile(fileName_);
         close(Fd(handle_));
@@ -114,6 +115,8 @@ void AppendFile::Prove()
 
 void AppendFile::Append(const std::string& header, const std::string& record, const LockWait& wait)
 {
+    // The lock of the file keeps other processes out, not the other slots of this one.
+    const std::lock_guard<std::mutex> hold(lock_);
     // A file that was moved away or removed is left to whoever did it; the rows go on at the name,
     // into a new file with its own header. Checked under the lock, where no other station moves it.
     std::optional<FileLock> lock;
