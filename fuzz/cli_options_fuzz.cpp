@@ -36,10 +36,23 @@ const Promise Promises[] = {
      [](const CliOptions& o, bool optionsEnded) {
          return o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded;
      }},
-    {"both --device and --port", [](const CliOptions& o, bool) { return OnlyPrints(o) || !(o.Device && o.Port); }},
-    {"an empty device path", [](const CliOptions& o, bool) { return !o.Device || !o.Device->empty(); }},
+    {"an empty device path",
+     [](const CliOptions& o, bool) {
+         return std::none_of(o.Ports.begin(), o.Ports.end(), [](const PortChoice& p) { return p.Given.empty(); });
+     }},
     {"a port number out of range",
-     [](const CliOptions& o, bool) { return !o.Port || (*o.Port >= 1 && *o.Port <= MaxPortNumber); }},
+     [](const CliOptions& o, bool) {
+         return std::all_of(o.Ports.begin(), o.Ports.end(),
+                            [](const PortChoice& p) { return p.Number >= 0 && p.Number <= MaxPortNumber; });
+     }},
+    {"a COM number taken as a path, or a path as a number",
+     [](const CliOptions& o, bool) {
+         return std::all_of(o.Ports.begin(), o.Ports.end(), [](const PortChoice& p) {
+             return p.Number == 0 || p.Given.find_first_of("/\\") == std::string::npos;
+         });
+     }},
+    {"a trace of several ports",
+     [](const CliOptions& o, bool) { return OnlyPrints(o) || !o.TraceFile || o.Ports.size() <= 1; }},
     {"a port type out of range", [](const CliOptions& o, bool) { return o.PortType <= 2; }},
     {"an unknown variant",
      [](const CliOptions& o, bool) {
@@ -79,7 +92,7 @@ const Promise Promises[] = {
      [](const CliOptions& o, bool) { return !ReadsAnImageOnly(o) || o.Variant == 244 || o.Variant == 252; }},
     {"port or download options on a mode that opens no port",
      [](const CliOptions& o, bool) {
-         return !ReadsAnImageOnly(o) || (!o.Device && !o.Port && !o.WaitSeconds && !o.TraceFile && o.PortType == 2 &&
+         return !ReadsAnImageOnly(o) || (o.Ports.empty() && !o.WaitSeconds && !o.TraceFile && o.PortType == 2 &&
                                          !o.Repeat && !o.Count && !o.LogFile && !o.ClockHz && !o.TypeCode &&
                                          !o.CheckType);
      }},
