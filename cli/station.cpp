@@ -14,6 +14,7 @@
 #include "cli/outcome_table.h"
 #include "link/port_title.h"
 #include "cli/port_report.h"
+#include "cli/terminal_progress.h"
 #include "common/messages.h"
 #include "common/sha256.h"
 #include "common/text.h"
@@ -133,6 +134,9 @@ BoardResult Station::Load()
     if (board_.AnsweredAt)
         result.WriteSeconds = std::chrono::duration<double>(end - *board_.AnsweredAt).count();
     result.Message = last.Text;
+    // The screen said it through the progress, not as a message: the record keeps it too.
+    if (result.Outcome == DownloadOutcome::Cancelled && result.Report.Answered && result.Message.empty())
+        result.Message = session.Text(WritingAbandonedMessage);
     // The window says only that they differ; here the numbers follow, to pick the right file.
     const auto details = result.Outcome == DownloadOutcome::Mismatch
                              ? MismatchDetails(options_, result.Report)

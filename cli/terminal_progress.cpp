@@ -11,7 +11,6 @@ constexpr int BarWidth = 30;
 
 constexpr TextKey WritingGoesOnMessage = TextKey("cli.progress.writing-goes-on");
 constexpr TextKey DownloadGoesOnMessage = TextKey("cli.progress.download-goes-on");
-constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abandoned");
 }  // namespace
 
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/messages.h"
+#include "common/text.h"
 #include "link/progress_window.h"
 
 #include <chrono>
@@ -8,6 +9,9 @@
 #include <functional>
 #include <ostream>
 #include <string>
+
+// Said when a second Ctrl+C stops the pages: the device is left partly written.
+constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abandoned");
 
 // The progress window of the command-line tool: stage texts as lines, and the percentage as a bar
 // redrawn in place on a terminal or as plain lines elsewhere. While it is up, message boxes go

@@ -1,7 +1,5 @@
 #include "common/clock.h"
 
-#include "platform/process.h"
-
 #include <chrono>
 #include <thread>
 
@@ -27,8 +25,6 @@ uint32_t SteadyClock::TickCount()
 
 void SteadyClock::Sleep(uint32_t ms)
 {
-    static thread_local const bool fineSlack = (UseFineTimerSlack(), true);
-    (void)fineSlack;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 

@@ -3,7 +3,7 @@
 #include "common/clock.h"
 #include "link/port_title.h"
 #include "common/link_error.h"
-#include "common/sys.h"
+#include "platform/process.h"
 #include "link/boot_command.h"
 #include "link/line_time.h"
 
@@ -93,21 +93,23 @@ FrameTrace::Direction TraceDirection(bool echo)
 // RTS up and the real-time priority for the send and its echo, dropped on every way out.
 class EchoWindow {
 public:
-    explicit EchoWindow(TZr_RS& link) : link_(link)
+    explicit EchoWindow(TZr_RS& link) : link_(link), saved_(CurrentPriority())
     {
         link_.SetRTS();
-        RaisePriority();
+        SetHighestPriority();
     }
     ~EchoWindow()
     {
         link_.ClearRTS();
-        RestorePriority();
+        ApplyPriority(saved_);
     }
     EchoWindow(const EchoWindow&) = delete;
     EchoWindow& operator=(const EchoWindow&) = delete;
 
 private:
     TZr_RS& link_;
+    // Each window keeps what it found: several links may send at once, each on its own thread.
+    SavedPriority saved_;
 };
 } // namespace
 

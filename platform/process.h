@@ -7,7 +7,8 @@
 // Full path of the running executable, as the system reports it (letter case kept).
 std::string ExecutablePath();
 
-// The real-time window around an RS-485 send. Best effort: failures (no rights) are ignored.
+// The real-time window around an RS-485 send, for the calling thread: several threads may hold one
+// at once, each restoring what it saved. Best effort: failures (no rights) are ignored.
 // Each system fills its own members: POSIX the scheduling policy, its priority and the nice
 // value; Windows the process priority class and the thread priority.
 struct SavedPriority {
@@ -23,5 +24,5 @@ void SetHighestPriority();
 void ApplyPriority(const SavedPriority& saved);
 
 // Millisecond pauses between requests must not overshoot by the system's default timer slack.
-// Applies to the calling thread.
+// Applies to the calling thread: the one that opens a port is the one that waits on it.
 void UseFineTimerSlack();

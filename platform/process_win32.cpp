@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <vector>
 
 std::string ExecutablePath()
@@ -18,6 +19,14 @@ std::string ExecutablePath()
     }
 }
 
+namespace {
+// The class is the process's, the priority the thread's: while any thread's window is open the
+// class stays raised, and the last window to close puts back the class the first one found.
+std::mutex classLock;
+int windowsOpen = 0;
+DWORD classFound = 0;
+}  // namespace
+
 SavedPriority CurrentPriority()
 {
     SavedPriority saved;
@@ -30,17 +39,24 @@ SavedPriority CurrentPriority()
 // Without administrator rights Windows grants the high class in place of the real-time one.
 void SetHighestPriority()
 {
-    SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+    {
+        const std::lock_guard<std::mutex> hold(classLock);
+        if (windowsOpen++ == 0) {
+            classFound = GetPriorityClass(GetCurrentProcess());
+            SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+        }
+    }
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 // The thread first, then the process, the reverse of raising them.
 void ApplyPriority(const SavedPriority& saved)
 {
-    if (!saved.Valid)
-        return;
-    SetThreadPriority(GetCurrentThread(), saved.ThreadPriority);
-    SetPriorityClass(GetCurrentProcess(), saved.PriorityClass);
+    if (saved.Valid)
+        SetThreadPriority(GetCurrentThread(), saved.ThreadPriority);
+    const std::lock_guard<std::mutex> hold(classLock);
+    if (windowsOpen > 0 && --windowsOpen == 0 && classFound != 0)
+        SetPriorityClass(GetCurrentProcess(), classFound);
 }
 
 // Windows has no per-thread timer slack; its sleeps follow the system timer resolution.

@@ -1,4 +1,5 @@
 #include "platform/network_serial_device.h"
+#include "platform/process.h"
 #include "platform/port_url.h"
 #include "platform/serial_device.h"
 #include "platform/tcp_link.h"
@@ -18,7 +19,11 @@ SerialDeviceFactory& Factory()
 class PortKindDevice : public SerialDevice {
 public:
     bool Probe(const PortRef& port) override { return For(port).Probe(port); }
-    bool Open(const PortRef& port) override { return For(port).Open(port); }
+    bool Open(const PortRef& port) override
+    {
+        UseFineTimerSlack();
+        return For(port).Open(port);
+    }
     void Close() override { device_->Close(); }
     bool IsOpen() const override { return device_->IsOpen(); }
     intptr_t Handle() const override { return device_->Handle(); }

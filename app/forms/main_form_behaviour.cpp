@@ -3,7 +3,7 @@
 #include "app/forms/main_form_design.h"
 #include "app/forms/settings_file.h"
 #include "common/messages.h"
-#include "common/sys.h"
+#include "platform/program_folder.h"
 #include "common/text.h"
 #include "image/image_formats.h"
 #include "link/access_gate.h"

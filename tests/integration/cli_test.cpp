@@ -323,7 +323,9 @@ TEST_F(CliTest, AFirstCtrlCWhilePagesAreWrittenLetsTheWriteFinishAndASecondAband
     // Pages enough that a machine busy between the second page and the second press cannot let
     // the run end by itself.
     const size_t longPages = 64;
-    CliProcess cli(ARMLOADER_CLI, {"--device", sim.SlavePath(), WriteImage(MakeImage(longPages * 2048))}, folder,
+    const std::string log = (folder / "abandoned.csv").string();
+    CliProcess cli(ARMLOADER_CLI,
+                   {"--device", sim.SlavePath(), "--log", log, WriteImage(MakeImage(longPages * 2048))}, folder,
                    budget);
     ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
     cli.Interrupt();
@@ -334,6 +336,10 @@ TEST_F(CliTest, AFirstCtrlCWhilePagesAreWrittenLetsTheWriteFinishAndASecondAband
 
     EXPECT_EQ(r.ExitCode, 130);
     EXPECT_THAT(r.Out, HasSubstr("Запись прервана: устройство записано не полностью."));
+    // The row keeps what the screen said.
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_THAT(rows[1][10], HasSubstr("записано не полностью"));
     EXPECT_LT(SentRequests(sim.Log().Frames(), cmdWritePage), longPages);
     EXPECT_EQ(sim.Log().Count(cmdFinish), 0u);
 }

@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t BaseAddress = 0x08000000;
 constexpr size_t PageSize = 2048;  // the 244's
 constexpr size_t Pages = 2;
-constexpr int Stations = 2;
-constexpr int BoardsPerStation = 125;
 // Requests other than Identify that a board of the image gets: Erase, each page's pieces and
 // WritePage, Finish. A fault placed at one of them may strike anywhere in the board.
 constexpr int RequestsPerBoard = 1 + static_cast<int>(Pages) * (8 + 1) + 1;
@@ -119,8 +117,10 @@ size_t JournalsIn(const fs::path& folder)
 // once it says that it waits for it.
 class Adapter {
 public:
-    Adapter(fs::path link, fs::path stationOutput, std::vector<PlannedBoard> plan)
-        : link_(std::move(link)), stationOutput_(std::move(stationOutput)), plan_(std::move(plan))
+    // prefixed: the station drives several ports, and its lines for this one begin "[link] ".
+    Adapter(fs::path link, fs::path stationOutput, std::vector<PlannedBoard> plan, bool prefixed)
+        : link_(std::move(link)), stationOutput_(std::move(stationOutput)), plan_(std::move(plan)),
+          prefix_(prefixed ? "[" + link_.string() + "] " : "")
     {
         PlugIn();
     }
@@ -189,11 +189,19 @@ private:
         fs::rename(next, link_);
     }
 
-    static size_t Count(const std::string& text, const std::string& what)
+    // The station's lines for this adapter that say what.
+    size_t Count(const std::string& text, const std::string& what) const
     {
         size_t count = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++count;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string_view line(text.data() + start, end - start);
+            if (line.starts_with(prefix_) && line.find(what) != std::string_view::npos)
+                ++count;
+            start = end + 1;
+        }
         return count;
     }
 
@@ -205,11 +213,19 @@ private:
     std::vector<PlannedBoard> plan_;
     std::unique_ptr<BootSim> sim_;
     std::vector<SimBoardRecord> seen_;
+    std::string prefix_;
     size_t replugs_ = 0;
     size_t takenOut_ = 0;
 };
 
-TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheStationsKeepNoMore)
+// How a line is laid out: stations (processes) sharing one log, each driving its ports.
+struct LineShape {
+    int Stations;
+    int PortsPerStation;
+    int BoardsPerPort;
+};
+
+void RunLineWithRandomFaults(const LineShape& shape)
 {
     const uint32_t seed = LineSeed();
     std::cout << "line seed " << seed << " (ARMLOADER_LINE_SEED=" << seed << " replays it)" << std::endl;
@@ -222,20 +238,24 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     const fs::path imagePath = shared / "firmware.rom";
     WriteFileBytes(imagePath, std::string(image.begin(), image.end()));
     const fs::path log = shared / "line.csv";
+    const int ports = shape.Stations * shape.PortsPerStation;
+    const bool prefixed = shape.PortsPerStation > 1;
 
     std::vector<std::unique_ptr<TempFolder>> folders;
-    std::vector<std::unique_ptr<Adapter>> adapters;
+    std::vector<std::unique_ptr<Adapter>> adapters;  // by port, station by station
     std::vector<std::unique_ptr<CliProcess>> stations;
-    for (int s = 0; s < Stations; ++s) {
+    for (int s = 0; s < shape.Stations; ++s) {
         folders.push_back(std::make_unique<TempFolder>());
-        adapters.push_back(std::make_unique<Adapter>(*folders.back() / "ttyUSB0", *folders.back() / "out.txt",
-                                                     DrawBoards(random, BoardsPerStation)));
-        stations.push_back(std::make_unique<CliProcess>(
-            ARMLOADER_CLI,
-            std::vector<std::string>{"--device", adapters.back()->Link().string(), "--repeat", "--count",
-                                     std::to_string(BoardsPerStation), "--log", log.string(),
-                                     imagePath.string()},
-            *folders.back(), budget));
+        std::vector<std::string> args;
+        for (int p = 0; p < shape.PortsPerStation; ++p) {
+            const fs::path link = *folders.back() / ("ttyUSB" + std::to_string(p));
+            adapters.push_back(std::make_unique<Adapter>(link, *folders.back() / "out.txt",
+                                                         DrawBoards(random, shape.BoardsPerPort), prefixed));
+            args.insert(args.end(), {p % 2 ? "--port" : "--device", link.string()});
+        }
+        args.insert(args.end(), {"--repeat", "--count", std::to_string(shape.BoardsPerPort), "--log", log.string(),
+                                 imagePath.string()});
+        stations.push_back(std::make_unique<CliProcess>(ARMLOADER_CLI, args, *folders.back(), budget));
     }
 
     // Tends the adapters while the stations run, and counts what each station holds open once its
@@ -244,21 +264,23 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     // The most a station holds early on, and the least it holds near the end: a descriptor open for
     // a moment (a journal being updated, a port being reopened) is no growth, while one kept per
     // board would raise even the least.
-    std::vector<size_t> earlyDescriptors(Stations), lateDescriptors(Stations, SIZE_MAX);
+    std::vector<size_t> earlyDescriptors(shape.Stations), lateDescriptors(shape.Stations, SIZE_MAX);
     size_t mostJournals = 0;
+    const size_t allBoards = static_cast<size_t>(ports * shape.BoardsPerPort);
     std::thread tending([&] {
         while (!done) {
             size_t rows = 0;
             std::error_code error;
             if (fs::exists(log, error))
                 rows = CsvRows(ReadFileBytes(log)).size();
-            for (int s = 0; s < Stations; ++s) {
-                adapters[s]->Tend();
+            for (auto& adapter : adapters)
+                adapter->Tend();
+            for (int s = 0; s < shape.Stations; ++s) {
                 const size_t open = OpenDescriptors(stations[s]->Pid());
                 if (rows > 10 && rows < 40)
                     earlyDescriptors[s] = std::max(earlyDescriptors[s], open);
                 // A station that has ended holds nothing: that says nothing of its line.
-                if (open > 0 && rows + 40 > static_cast<size_t>(Stations * BoardsPerStation))
+                if (open > 0 && rows + 40 > allBoards)
                     lateDescriptors[s] = std::min(lateDescriptors[s], open);
             }
             mostJournals = std::max(mostJournals, JournalsIn(shared.Path()));
@@ -274,19 +296,21 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     const auto rows = CsvRows(ReadFileBytes(log));
     ASSERT_FALSE(rows.empty());
     std::map<std::string, int> outcomes;
-    for (int s = 0; s < Stations; ++s) {
-        SCOPED_TRACE("station " + std::to_string(s + 1));
+    for (int s = 0; s < shape.Stations; ++s)
         EXPECT_EQ(results[s].ExitCode, 1) << results[s].Err;  // some boards failed
+    for (int a = 0; a < ports; ++a) {
+        const int s = a / shape.PortsPerStation;
+        SCOPED_TRACE("station " + std::to_string(s + 1) + ", port " + adapters[a]->Link().string());
         std::vector<std::vector<std::string>> own;
         for (size_t i = 1; i < rows.size(); ++i)
-            if (rows[i].size() > 1 && rows[i][1] == adapters[s]->Link().string())
+            if (rows[i].size() > 1 && rows[i][1] == adapters[a]->Link().string())
                 own.push_back(rows[i]);
-        const auto boards = adapters[s]->Boards();
+        const auto boards = adapters[a]->Boards();
         // Every board put in got an answer; only the last one after the count may be waiting.
         size_t touched = 0;
         while (touched < boards.size() && boards[touched].first.Answered)
             ++touched;
-        EXPECT_EQ(touched, static_cast<size_t>(BoardsPerStation));
+        EXPECT_EQ(touched, static_cast<size_t>(shape.BoardsPerPort));
         if (own.size() != touched) {
             std::string sequence;
             for (size_t i = 0; i < std::max(own.size(), boards.size()); ++i)
@@ -305,6 +329,8 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
             const auto& row = own[i];
             SCOPED_TRACE("board " + std::to_string(i + 1) + ", " + FaultNames[static_cast<int>(fault)]);
             ASSERT_EQ(row.size(), 14u);
+            // The row is the port's own: no other slot's device.
+            EXPECT_EQ(row[2], adapters[a]->Link().string());
             const std::string& outcome = row[9];
             ++outcomes[outcome];
             EXPECT_NE(outcome, "interrupted");
@@ -320,8 +346,12 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
                 EXPECT_NE(outcome, "finished");
             }
         }
-        std::cout << "station " << s + 1 << ": " << touched << " boards, " << adapters[s]->Replugs()
-                  << " adapters plugged back, descriptors " << earlyDescriptors[s] << " early, "
+        std::cout << "port " << a + 1 << ": " << touched << " boards, " << adapters[a]->Replugs()
+                  << " adapters plugged back" << std::endl;
+    }
+    for (int s = 0; s < shape.Stations; ++s) {
+        SCOPED_TRACE("station " + std::to_string(s + 1));
+        std::cout << "station " << s + 1 << ": descriptors " << earlyDescriptors[s] << " early, "
                   << lateDescriptors[s] << " late" << std::endl;
         // Nothing the station holds grows with the line: descriptors stay what they were early on.
         EXPECT_GT(earlyDescriptors[s], 0u);
@@ -330,10 +360,21 @@ TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheSta
     }
     for (const auto& [outcome, count] : outcomes)
         std::cout << outcome << ": " << count << std::endl;
-    EXPECT_EQ(rows.size(), 1u + Stations * BoardsPerStation);
-    // A journal at most per station at any time, none once the line is done.
-    EXPECT_LE(mostJournals, static_cast<size_t>(Stations));
+    EXPECT_EQ(rows.size(), 1u + allBoards);
+    // A journal at most per port at any time, none once the line is done.
+    EXPECT_LE(mostJournals, static_cast<size_t>(ports));
     EXPECT_EQ(JournalsIn(shared.Path()), 0u);
+}
+
+TEST(UnattendedLineTest, EveryBoardOfALineWithRandomFaultsHasOneTrueRowAndTheStationsKeepNoMore)
+{
+    RunLineWithRandomFaults({.Stations = 2, .PortsPerStation = 1, .BoardsPerPort = 125});
+}
+
+// One station, four ports: a fault on one port reaches no other's rows.
+TEST(UnattendedLineTest, FourPortsOfOneStationWithRandomFaultsEachGiveEveryBoardOneTrueRow)
+{
+    RunLineWithRandomFaults({.Stations = 1, .PortsPerStation = 4, .BoardsPerPort = 60});
 }
 
 }  // namespace

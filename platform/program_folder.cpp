@@ -1,4 +1,4 @@
-#include "common/sys.h"
+#include "platform/program_folder.h"
 
 #include "platform/file_names.h"
 #include "platform/process.h"
@@ -7,21 +7,9 @@
 #include <filesystem>
 #include <locale>
 
-namespace {
-SavedPriority savedPriority;
-}
-
 void EnterExeDir()
 {
     std::setlocale(LC_NUMERIC, "C");
     std::locale::global(std::locale(std::locale(), "C", std::locale::numeric));
     std::filesystem::current_path(SystemPath(ExecutablePath()).parent_path());
 }
-
-void RaisePriority()
-{
-    savedPriority = CurrentPriority();
-    SetHighestPriority();
-}
-
-void RestorePriority() { ApplyPriority(savedPriority); }
