@@ -16,9 +16,6 @@
 
 namespace {
 
-// The profile functions read into a 2048-byte buffer, terminator included.
-constexpr std::size_t MaxValueLength = 2047;
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -234,7 +231,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     const Place place = Locate(lines, section, key);
     if (!place.key)
         return defaultValue;
-    return std::string(Unquoted(Parse(lines[*place.key]).value).substr(0, MaxValueLength));
+    return std::string(Unquoted(Parse(lines[*place.key]).value).substr(0, MaxIniValueLength));
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)

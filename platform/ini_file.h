@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+// The longest value a read gives: the profile functions read into a 2048-byte buffer, terminator
+// included.
+constexpr std::size_t MaxIniValueLength = 2047;
 
 // Raised when a value cannot be written: "Unable to write to <path>".
 class IniFileError : public std::runtime_error {
