@@ -121,6 +121,9 @@ public:
         const std::string value = ini_.ReadString(Section, key, Absent);
         if (value == Absent || Trimmed(value).empty())
             return std::nullopt;
+        // A line's own CR stays inside only when it ends in LF alone: no text of a job holds one.
+        if (value.find('\r') != std::string::npos)
+            throw JobFileError(Text("job.value-line-break", {{"file", shown_}, {"key", key}}));
         return value;
     }
 
