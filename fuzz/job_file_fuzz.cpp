@@ -60,12 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (!reading.Read)
         return 0;
-    // A job read is a job the writer can keep, and what it wrote reads back as the same job.
+    // What the writer wrote of a job read reads back as the same job; a refusal names the file (a
+    // path outside the folder, written whole, may grow past what a value holds).
     const auto again = folder / "again.armjob";
     try {
         WriteJobFile(*reading.Read, again.string());
-    } catch (const JobFileError&) {
-        FuzzCheck(false, "the writer refused a job the reader took");
+    } catch (const JobFileError& e) {
+        FuzzCheck(std::string_view(e.what()).find("again.armjob") != std::string_view::npos,
+                  "the writer's error did not name the job file");
+        return 0;
     }
     const Reading back = Read(again);
     FuzzCheck(back.Read == reading.Read, "a job written did not read back the same");

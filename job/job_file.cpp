@@ -124,6 +124,9 @@ public:
         // A line's own CR stays inside only when it ends in LF alone: no text of a job holds one.
         if (value.find('\r') != std::string::npos)
             throw JobFileError(Text("job.value-line-break", {{"file", shown_}, {"key", key}}));
+        // The ini reader gives no more than this: a value that reaches it may have been cut.
+        if (value.size() >= MaxIniValueLength)
+            throw JobFileError(Text("job.value-too-long", {{"file", shown_}, {"key", key}, {"limit", MaxIniValueLength}}));
         return value;
     }
 
@@ -302,7 +305,7 @@ std::string JobFileText(const Job& job, const std::string& fileName)
     for (const auto& [key, value] : values) {
         const std::string stored = StoredValue(value);
         const bool fits = stored.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
-                          stored.size() <= MaxIniValueLength && !Trimmed(value).empty();
+                          stored.size() < MaxIniValueLength && !Trimmed(value).empty();
         if (!fits)
             throw JobFileError(Text("job.value-unwritable", {{"file", ShownFileName(fileName)}, {"key", key}}));
         text += std::string(key) + "=" + stored + "\r\n";

@@ -174,6 +174,7 @@ TEST_F(JobFileTest, EveryFaultIsRefusedNamingTheFileAndTheKey)
         {"a count of words", With(Typical(), "Count=many"), "Count=many"},
         {"an unknown language", With(Typical(), "Language=de"), "Language=de"},
         {"a CR inside the name", With(Typical(), "Name=a\rb"), "Name"},
+        {"a value the ini reader may have cut", With(Typical(), "Log=" + std::string(2047, 'x')), "Log"},
     };
     cases.insert(cases.end(), std::begin(wrong), std::end(wrong));
     for (const Case& c : cases) {
