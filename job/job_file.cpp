@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* Section = "Job";
+constexpr const char* SectionLine = "[Job]\r\n";
 // No value holds a line break: asked with it as the default, a key that is not there says so.
 constexpr const char* Absent = "\n";
 constexpr std::size_t Sha256Digits = 64;
@@ -36,17 +37,6 @@ struct JobKeys {
 constexpr const char* AllKeys[] = {JobKeys::Name, JobKeys::Image,   JobKeys::ImageSha256, JobKeys::Variant,
                                    JobKeys::PortType, JobKeys::Clock, JobKeys::Ports,     JobKeys::Log,
                                    JobKeys::Count,    JobKeys::Language};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The file's texts are UTF-8; the program keeps names in the system's narrow encoding.
 fs::path PathOfText(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
@@ -119,7 +109,7 @@ public:
     std::optional<std::string> Value(const char* key) const
     {
         const std::string value = ini_.ReadString(Section, key, Absent);
-        if (value == Absent || Trimmed(value).empty())
+        if (value == Absent || TrimIniBlanks(value).empty())
             return std::nullopt;
         // A line's own CR stays inside only when it ends in LF alone: no text of a job holds one.
         if (value.find('\r') != std::string::npos)
@@ -164,7 +154,7 @@ private:
 // Quotes keep what a read would otherwise trim or unquote.
 std::string StoredValue(const std::string& value)
 {
-    const bool blankEnds = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool blankEnds = TrimIniBlanks(value).size() != value.size();
     const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                         value.back() == value.front();
     return blankEnds || quoted ? "\"" + value + "\"" : value;
@@ -239,7 +229,7 @@ Job ReadJobFile(const std::string& fileName)
     const std::string ports = reader.Required(JobKeys::Ports);
     for (std::string_view rest = ports;;) {
         const auto comma = rest.find(',');
-        const std::string_view port = Trimmed(rest.substr(0, comma));
+        const std::string_view port = TrimIniBlanks(rest.substr(0, comma));
         if (port.empty())
             reader.Refuse(TextKey("job.port-empty"), JobKeys::Ports, ports);
         job.Ports.emplace_back(port);
@@ -281,7 +271,7 @@ std::string JobFileText(const Job& job, const std::string& fileName)
     const fs::path folder = FolderOf(fileName);
     std::string ports;
     for (const std::string& port : job.Ports) {
-        if (Trimmed(port) != port || port.empty() || port.find(',') != std::string::npos)
+        if (TrimIniBlanks(port) != port || port.empty() || port.find(',') != std::string::npos)
             throw JobFileError(Text("job.port-unwritable", {{"file", ShownFileName(fileName)}, {"port", port}}));
         ports += (ports.empty() ? "" : ",") + port;
     }
@@ -301,11 +291,11 @@ std::string JobFileText(const Job& job, const std::string& fileName)
     if (job.Language)
         values.emplace_back(JobKeys::Language, *job.Language == Language::Russian ? "ru" : "en");
 
-    std::string text = "[" + std::string(Section) + "]\r\n";
+    std::string text = SectionLine;
     for (const auto& [key, value] : values) {
         const std::string stored = StoredValue(value);
         const bool fits = stored.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
-                          stored.size() < MaxIniValueLength && !Trimmed(value).empty();
+                          stored.size() < MaxIniValueLength && !TrimIniBlanks(value).empty();
         if (!fits)
             throw JobFileError(Text("job.value-unwritable", {{"file", ShownFileName(fileName)}, {"key", key}}));
         text += std::string(key) + "=" + stored + "\r\n";
