@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,12 +139,14 @@ std::string UsageText()
                               {"unconfirming", Listed(ConfirmsNothing, And)}});
 }
 
-CliOptions ParseCliOptions(int argc, const char* const* argv)
+namespace {
+// jobRead: the job's options are among args, so that everything is checked.
+CliOptions Parse(const std::vector<std::string_view>& args, bool jobRead)
 {
     CliOptions options;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
         // A lone "-" is a name; any other word with a leading dash is an option, so a mistyped
         // one is refused instead of being read as the image.
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -202,6 +205,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.Quiet = true;
             continue;
         }
+        if (arg == "--force") {
+            options.Force = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string_view value;
@@ -211,11 +218,13 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         } else if (name == "--device" || name == "--port" || name == "--port-type" || name == "--wait-seconds" ||
                    name == "--variant" || name == "--clock" || name == "--type" || name == "--count" ||
                    name == "--log" || name == "--trace" || name == "--out" || name == "--mcu-type" ||
-                   name == "--fw-version" || name == "--base-address") {
-            if (i + 1 >= argc)
+                   name == "--fw-version" || name == "--base-address" || name == "--make-job" || name == "--job" ||
+                   name == "--name") {
+            if (i + 1 >= args.size())
                 throw UsageError(Text("cli.usage.no-value", {{"option", name}}));
-            value = argv[++i];
+            value = args[++i];
         }
+        options.GivenOptions.emplace(name);
         if (name == "--device") {
             if (value.empty())
                 throw UsageError(Text("cli.usage.empty-device"));
@@ -252,16 +261,41 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
             options.FwVersion = static_cast<uint16_t>(ParseDecimalOrHex(name, value, UINT16_MAX));
         } else if (name == "--base-address") {
             options.BaseAddress = ParseDecimalOrHex(name, value, UINT32_MAX);
+        } else if (name == "--make-job" || name == "--job") {
+            if (value.empty())
+                throw UsageError(Text("cli.usage.empty-file-name", {{"option", name}}));
+            (name == "--job" ? options.JobFile : options.MakeJob) = std::string(value);
+        } else if (name == "--name") {
+            if (value.empty())
+                throw UsageError(Text("cli.usage.empty-job-name"));
+            options.JobName = std::string(value);
         } else {
             throw UsageError(Text("cli.usage.unknown-option", {{"option", arg}}));
         }
     }
     if (options.Help || options.Version)
         return options;
-    if (options.MakeRom + options.Info + options.Identify + options.Check + options.ListPorts > 1)
+    if (options.MakeRom + options.Info + options.Identify + options.Check + options.ListPorts +
+            options.MakeJob.has_value() + options.JobFile.has_value() >
+        1)
         throw UsageError(Text("cli.usage.modes-together"));
     if (!options.MakeRom && (options.OutFile || options.McuType || options.FwVersion || options.BaseAddress))
         throw UsageError(Text("cli.usage.make-rom-options"));
+    if (!options.MakeJob && (options.Force || options.JobName))
+        throw UsageError(Text("cli.usage.make-job-options"));
+    if (options.JobFile && !jobRead)
+        return options;
+    if (options.MakeJob) {
+        const std::pair<bool, const char*> unkept[] = {
+            {options.WaitSeconds.has_value(), "--wait-seconds"}, {options.TypeCode.has_value(), "--type"},
+            {options.CheckType, "--check-type"}, {options.TraceFile.has_value(), "--trace"},
+            {options.Json, "--json"}, {options.Quiet, "--quiet"}};
+        for (const auto& [given, option] : unkept)
+            if (given)
+                throw UsageError(Text("cli.usage.make-job-unkept", {{"option", option}}));
+        if (options.Ports.empty() || !options.LogFile)
+            throw UsageError(Text("cli.usage.make-job-needs"));
+    }
     const BootloaderVariant& variant = *FindBootloader(options.Variant);
     if ((options.MakeRom || options.Info) && !variant.ReadsTrailer)
         throw UsageError(Text("cli.usage.trailer-variants", {{"variants", Listed(ReadsTrailer, Or)}}));
@@ -299,9 +333,22 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         throw UsageError(Text("cli.usage.clock-missing", {{"variant", variant.Address}}));
     if (options.CheckType != options.TypeCode.has_value())
         throw UsageError(Text("cli.usage.type-pair"));
-    if (options.Count && !options.Repeat)
+    if (options.Count && !options.Repeat && !options.MakeJob)
         throw UsageError(Text("cli.usage.count-without-repeat"));
     if (options.TraceFile && options.Ports.size() > 1)
         throw UsageError(Text("cli.usage.trace-one-port"));
     return options;
+}
+}  // namespace
+
+CliOptions ParseCliOptions(int argc, const char* const* argv)
+{
+    return Parse(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc), false);
+}
+
+CliOptions ParseJobCommandLine(const std::vector<std::string>& jobArguments, int argc, const char* const* argv)
+{
+    std::vector<std::string_view> args(jobArguments.begin(), jobArguments.end());
+    args.insert(args.end(), argv + std::min(argc, 1), argv + argc);
+    return Parse(args, true);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ struct CliOptions {
     bool Check = false;     // would the device take the image FileName? Nothing is written
     bool Json = false;      // standard output carries only JSON
     bool Quiet = false;     // only errors, each board's end line and the tally
+    // --make-job: the job file written from the station's options and the image FileName.
+    std::optional<std::string> MakeJob;
+    bool Force = false;  // it may replace a file
+    std::optional<std::string> JobName;
+    // --job: the station the job file describes.
+    std::optional<std::string> JobFile;
+    // A job's image: the SHA-256 it must have whenever it is read.
+    std::optional<std::string> LockedImageSha256;
+    // The options given with a value, by name ("--port-type"): those a job has may only repeat it.
+    std::set<std::string> GivenOptions;
 };
 
 // A command line that cannot be run; the message says why.
@@ -55,7 +66,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// With --job, only what needs no job is checked: the job's own options come through the next.
 CliOptions ParseCliOptions(int argc, const char* const* argv);
+// The job's options as a command line gives them, then argv's (argc 0: none), checked together.
+CliOptions ParseJobCommandLine(const std::vector<std::string>& jobArguments, int argc, const char* const* argv);
 
 // The usage and --help text before the port lines; the variants, their descriptions and the
 // default come from the table.

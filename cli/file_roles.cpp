@@ -13,8 +13,8 @@ struct Role {
     std::string Name;
     std::string FileName;
 };
+}  // namespace
 
-// Files that exist are compared by identity; a name that reaches none yet by its path.
 bool SameFile(const std::string& a, const std::string& b)
 {
     const auto first = IdentityOf(a);
@@ -28,7 +28,6 @@ bool SameFile(const std::string& a, const std::string& b)
     const auto pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(SystemPath(b)), error);
     return !error && pathA == pathB;
 }
-}  // namespace
 
 std::optional<std::string> SharedFileProblem(const CliOptions& options)
 {

@@ -3,12 +3,19 @@
 #include "cli/cli_request.h"
 #include "link/link_session.h"
 #include "image/image_formats.h"
+#include "job/job_file.h"
 #include "link/unwritten_tail.h"
 
 std::optional<FirmwareImage> CheckedImage(const CliOptions& options, LinkSession& session)
 {
     try {
         FirmwareImage image = FirmwareImage::Load(options.FileName);
+        if (options.LockedImageSha256)
+            if (const auto problem =
+                    LockedImageProblem(options.FileName, ImageSha256(image.Bytes()), *options.LockedImageSha256)) {
+                session.ShowError(*problem, "image-not-locked");
+                return std::nullopt;
+            }
         if (const auto problem = CompilerOutputProblem(image, options.FileName)) {
             session.ShowError(*problem, "image-is-record-file");
             return std::nullopt;

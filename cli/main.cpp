@@ -12,6 +12,8 @@
 #include "cli/last_message.h"
 #include "cli/log_lock_wait.h"
 #include "cli/info_command.h"
+#include "cli/job_options.h"
+#include "cli/make_job_command.h"
 #include "cli/make_rom_command.h"
 #include "cli/port_choice.h"
 #include "cli/port_help.h"
@@ -178,6 +180,22 @@ int main(int argc, char** argv)
     }
     if (options.MakeRom)
         return RunMakeRom(options, std::cout);
+    if (options.MakeJob)
+        return RunMakeJob(options, std::cout);
+    if (options.JobFile) {
+        try {
+            const Job job = ReadJobFile(*options.JobFile);
+            if (job.Language)
+                UseLanguage(*job.Language);
+            options = JobRunOptions(job, *options.JobFile, options, argc, argv);
+        } catch (const JobFileError& e) {
+            std::cerr << e.what() << std::endl;
+            return ExitUsage;
+        } catch (const UsageError& e) {
+            std::cerr << e.what() << "\n" << Text("cli.usage.see-help") << std::endl;
+            return ExitUsage;
+        }
+    }
     // With --json standard output carries only JSON: every text for people goes to standard error.
     std::ostream json(std::cout.rdbuf());
     if (options.Json)

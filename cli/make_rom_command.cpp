@@ -16,7 +16,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 namespace fs = std::filesystem;
@@ -85,12 +84,8 @@ void CheckNotTheInput(const std::string& input, const std::string& output)
 // or a power cut leaves no half image under the target's name.
 void WriteWhole(const std::string& target, const std::vector<uint8_t>& bytes)
 {
-    const fs::path temp = SystemPath(target + ".tmp" + std::to_string(std::random_device{}()));
-    if (WriteFileDurably(temp, std::string(bytes.begin(), bytes.end())) && RenameDurably(temp, SystemPath(target)))
-        return;
-    std::error_code ec;
-    fs::remove(temp, ec);
-    throw MakeRomError(Text("cli.make-rom.write-failed", {{"file", ShownFileName(target)}}));
+    if (!ReplaceFileDurably(SystemPath(target), std::string(bytes.begin(), bytes.end())))
+        throw MakeRomError(Text("cli.make-rom.write-failed", {{"file", ShownFileName(target)}}));
 }
 }  // namespace
 

@@ -16,9 +16,10 @@ namespace {
 // What the program does with a command line that parses.
 bool OnlyPrints(const CliOptions& o) { return o.Help || o.Version; }
 bool ReadsAnImageOnly(const CliOptions& o) { return !OnlyPrints(o) && (o.MakeRom || o.Info); }
+bool MakesAJob(const CliOptions& o) { return !OnlyPrints(o) && o.MakeJob; }
 bool WaitsForTheBootloader(const CliOptions& o)
 {
-    return !OnlyPrints(o) && !o.ListPorts && !o.MakeRom && !o.Info;
+    return !OnlyPrints(o) && !o.ListPorts && !o.MakeRom && !o.Info && !o.MakeJob;
 }
 bool Downloads(const CliOptions& o) { return WaitsForTheBootloader(o) && !o.Identify; }
 
@@ -30,8 +31,8 @@ struct Promise {
 };
 
 const Promise Promises[] = {
-    {"a download without a firmware file",
-     [](const CliOptions& o, bool) { return !Downloads(o) || !o.FileName.empty(); }},
+    {"a download or a job without a firmware file",
+     [](const CliOptions& o, bool) { return !(Downloads(o) || MakesAJob(o)) || !o.FileName.empty(); }},
     {"an option taken as the file name",
      [](const CliOptions& o, bool optionsEnded) {
          return o.FileName.empty() || o.FileName == "-" || o.FileName[0] != '-' || optionsEnded;
@@ -74,7 +75,24 @@ const Promise Promises[] = {
     {"an empty log file name", [](const CliOptions& o, bool) { return !o.LogFile || !o.LogFile->empty(); }},
     {"an empty trace file name", [](const CliOptions& o, bool) { return !o.TraceFile || !o.TraceFile->empty(); }},
     {"two modes at once",
-     [](const CliOptions& o, bool) { return OnlyPrints(o) || o.MakeRom + o.Info + o.Identify + o.Check + o.ListPorts <= 1; }},
+     [](const CliOptions& o, bool) {
+         return OnlyPrints(o) || o.MakeRom + o.Info + o.Identify + o.Check + o.ListPorts + o.MakeJob.has_value() +
+                                         o.JobFile.has_value() <=
+                                     1;
+     }},
+    {"--make-job without the line's port and log",
+     [](const CliOptions& o, bool) { return !MakesAJob(o) || ((o.Device || o.Port) && o.LogFile); }},
+    {"--make-job with an option a job does not keep",
+     [](const CliOptions& o, bool) {
+         return !MakesAJob(o) || (!o.WaitSeconds && !o.TypeCode && !o.CheckType && !o.TraceFile && !o.Json && !o.Quiet);
+     }},
+    {"--make-job options without --make-job",
+     [](const CliOptions& o, bool) { return OnlyPrints(o) || o.MakeJob || (!o.Force && !o.JobName); }},
+    {"an empty job file or job name",
+     [](const CliOptions& o, bool) {
+         return (!o.MakeJob || !o.MakeJob->empty()) && (!o.JobFile || !o.JobFile->empty()) &&
+                (!o.JobName || !o.JobName->empty());
+     }},
     {"--check with a line or a log",
      [](const CliOptions& o, bool) { return !o.Check || OnlyPrints(o) || (!o.Repeat && !o.Count && !o.LogFile); }},
     {"--make-rom options without --make-rom",
@@ -101,6 +119,10 @@ const Promise Promises[] = {
          return !o.Identify || OnlyPrints(o) || (o.FileName.empty() && !o.Repeat && !o.Count && !o.LogFile);
      }},
 };
+
+// A job's options as it hands them to the parser.
+const std::vector<std::string> JobArguments = {"--repeat", "--port=3", "--variant=244", "--port-type=2",
+                                               "--log=/srv/line/boards.csv", "/srv/line/fw.rom"};
 
 std::vector<std::string> Arguments(const uint8_t* data, size_t size)
 {
@@ -130,7 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     try {
-        const CliOptions options = ParseCliOptions(static_cast<int>(args.size()), argv.data());
+        CliOptions options = ParseCliOptions(static_cast<int>(args.size()), argv.data());
+        // With --job the command line is whole only with the job's options in front.
+        if (options.JobFile && !OnlyPrints(options))
+            options = ParseJobCommandLine(JobArguments, static_cast<int>(args.size()), argv.data());
         const bool optionsEnded = std::find(args.begin() + 1, args.end(), "--") != args.end();
         for (const Promise& promise : Promises)
             FuzzCheck(promise.Holds(options, optionsEnded), promise.Broken);

@@ -14,3 +14,8 @@ bool WriteFileDurably(const std::filesystem::path& file, const std::string& text
 // Renames from over to and returns once the folder's changed entry is on the disk; false when
 // the rename fails.
 bool RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes text into a new file beside target and renames it over target once it is on the disk:
+// an interrupted run or a power cut leaves target as it was or whole. False, with no file left
+// behind, on any failure.
+bool ReplaceFileDurably(const std::filesystem::path& target, const std::string& text);

@@ -16,21 +16,9 @@
 
 namespace {
 
-// The profile functions read into a 2048-byte buffer, terminator included.
-constexpr std::size_t MaxValueLength = 2047;
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -55,17 +43,17 @@ struct Entry {
 
 Entry Parse(std::string_view line)
 {
-    const std::string_view text = Trim(line);
+    const std::string_view text = TrimIniBlanks(line);
     if (text.empty() || text.front() == ';')
         return {};
     if (text.front() == '[') {
         if (const auto close = text.find(']'); close != std::string_view::npos)
-            return {Entry::Section, Trim(text.substr(1, close - 1)), {}};
+            return {Entry::Section, TrimIniBlanks(text.substr(1, close - 1)), {}};
     }
     const auto equals = text.find('=');
     if (equals == std::string_view::npos)
         return {};
-    return {Entry::Key, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+    return {Entry::Key, TrimIniBlanks(text.substr(0, equals)), TrimIniBlanks(text.substr(equals + 1))};
 }
 
 // Windows Notepad starts a file it saves as UTF-8 with a byte order mark. It belongs to no line:
@@ -113,7 +101,7 @@ Place Locate(const std::vector<std::string_view>& lines, std::string_view sectio
         }
         if (!place.section)
             continue;
-        if (!Trim(lines[i]).empty())
+        if (!TrimIniBlanks(lines[i]).empty())
             place.lastFilled = i;
         if (entry.kind == Entry::Key && !place.key && SameName(entry.name, key))
             place.key = i;
@@ -136,7 +124,7 @@ bool HoldsReadableLine(std::string_view text)
         return false;
     bool blank = true;
     for (const std::string_view line : SplitLines(text)) {
-        const std::string_view trimmed = Trim(line);
+        const std::string_view trimmed = TrimIniBlanks(line);
         if (trimmed.empty())
             continue;
         blank = false;
@@ -215,6 +203,15 @@ bool Store(const std::string& fileName, const std::string& text)
 
 }  // namespace
 
+std::string_view TrimIniBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 const std::optional<std::string>& TIniFile::Text() const
@@ -234,7 +231,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     const Place place = Locate(lines, section, key);
     if (!place.key)
         return defaultValue;
-    return std::string(Unquoted(Parse(lines[*place.key]).value).substr(0, MaxValueLength));
+    return std::string(Unquoted(Parse(lines[*place.key]).value).substr(0, MaxIniValueLength));
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+// The longest value a read gives: the profile functions read into a 2048-byte buffer, terminator
+// included.
+constexpr std::size_t MaxIniValueLength = 2047;
 
 // Raised when a value cannot be written: "Unable to write to <path>".
 class IniFileError : public std::runtime_error {
@@ -40,6 +46,9 @@ private:
     std::string fileName_;
     mutable std::optional<std::optional<std::string>> text_;  // read once, kept up to date by writes
 };
+
+// The text without the blanks (space, tab, CR, LF, VT, FF) that a read trims from a value's ends.
+std::string_view TrimIniBlanks(std::string_view text);
 
 // Integer text as the old runtime reads it: decimal with an optional sign, "$" or "0x" hex
 // of at most 32 bits ($FFFFFFFF is -1); anything else gives the default.
