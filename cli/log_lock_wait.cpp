@@ -5,7 +5,7 @@
 #include "platform/file_names.h"
 
 
-LockWait LogLockWait(const std::string& logName, std::ostream& out)
+LockWait LogLockWait(const std::string& logName, std::ostream& out, std::function<int()> stops)
 {
     LockWait wait;
     wait.Waiting = [logName, &out](const std::optional<PortHolder>& holder) {
@@ -15,7 +15,7 @@ LockWait LogLockWait(const std::string& logName, std::ostream& out)
                              : Text("cli.log.lock-wait-unknown", {{"file", file}}))
                   << std::endl;
     };
-    const int interrupts = Interrupts();
-    wait.Stop = [interrupts] { return Interrupts() > interrupts; };
+    const int before = stops();
+    wait.Stop = [before, stops] { return stops() > before; };
     return wait;
 }

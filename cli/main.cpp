@@ -122,7 +122,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         return RunIdentify(link, options, board, events, std::cout);
     if (options.Check)
         return RunCheck(link, options, *image, board, events, std::cout);
-    Station station(link, options, port, std::move(*image), log.get(), board, events, std::cout);
+    Station station(link, options, port, std::move(*image), log.get(), board, events, std::cout, Interrupts);
     station.ColourEndLines(colour);
     const int code = options.Repeat ? station.RunLine() : station.RunOnce();
     if (link.Trace) {

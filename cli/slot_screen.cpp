@@ -105,7 +105,7 @@ int SlotLines::overflow(int c)
     if (c == traits_type::eof())
         return traits_type::not_eof(c);
     if (c == '\n') {
-        screen_.Line(slot_, line_);
+        view_.Line(slot_, line_);
         line_.clear();
     } else {
         line_ += static_cast<char>(c);

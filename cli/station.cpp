@@ -91,8 +91,9 @@ void Count(RunTally& tally, const BoardResult& result)
 }  // namespace
 
 Station::Station(TZr_RS& link, const CliOptions& options, PortRef port, FirmwareImage image, AppendFile* log,
-                 BoardContext& board, RunEvents& events, std::ostream& out)
-    : link_(link), options_(options), port_(std::move(port)), log_(log), board_(board), events_(events), out_(out)
+                 BoardContext& board, RunEvents& events, std::ostream& out, std::function<int()> stops)
+    : link_(link), options_(options), port_(std::move(port)), log_(log), board_(board), events_(events), out_(out),
+      stops_(std::move(stops))
 {
     Take(std::move(image));
 }
@@ -223,7 +224,7 @@ std::optional<bool> Station::Record(const BoardResult& result)
     GuardPageWrites(true);
     bool written = false;
     try {
-        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName(), out_));
+        log_->Append(CsvHeader(), CsvRow(record), LogLockWait(log_->FileName(), out_, stops_));
         written = true;
     } catch (const AppendFileError& e) {
         link_.Session.ShowError(Text("cli.log.next-board-stopped", {{"reason", e.what()}}), "log-unwritable");
@@ -278,9 +279,9 @@ bool Station::WaitForNextBoard()
     if (const auto rate = BootloaderRate(request))
         link_.SetBaudRate(*rate);
     BootloaderCommands commands(link_, VariantOf(request));
-    const bool silent = WaitForSilence(commands, [] { return Interrupts() > 0; }, SilencePollPause);
+    const bool silent = WaitForSilence(commands, [this] { return stops_() > 0; }, SilencePollPause);
     link_.SetActive(false);
-    return silent && Interrupts() == 0;
+    return silent && stops_() == 0;
 }
 
 bool Station::WaitForAdapter()
@@ -291,7 +292,7 @@ bool Station::WaitForAdapter()
         out_ << Text("cli.line.port-gone", {{"port", PortTitle(port_)}}) << std::endl;
         while (!link_.PortOpen) {
             for (uint32_t waited = 0; waited < AdapterPollMs; waited += InterruptPollMs) {
-                if (Interrupts() > 0)
+                if (stops_() > 0)
                     return false;
                 link_.Session.SleepMs(InterruptPollMs);
             }
@@ -314,7 +315,7 @@ bool Station::ImageStillCurrent()
         out_ << Text("cli.line.image-changing", {{"file", ShownFileName(options_.FileName)}}) << std::endl;
     for (;;) {
         for (uint32_t waited = 0; waited < SteadyImageMs; waited += InterruptPollMs) {
-            if (Interrupts() > 0)
+            if (stops_() > 0)
                 return false;
             link_.Session.SleepMs(InterruptPollMs);
         }
@@ -349,7 +350,7 @@ int Station::RunLine()
         if (options_.Count && tally.Boards >= *options_.Count)
             break;
         if (tally.Boards > 0 && ((loaded && !WaitForNextBoard()) || !WaitForAdapter() || !ImageStillCurrent())) {
-            if (Interrupts() == 0)
+            if (stops_() == 0)
                 code = ExitFailed;  // the image was refused
             break;
         }
@@ -378,7 +379,7 @@ int Station::RunLine()
             break;
         }
         // A Ctrl+C that came while the pages were written ends the line once the board is done.
-        if (result.Outcome == DownloadOutcome::NoAnswer || Interrupts() > 0)
+        if (result.Outcome == DownloadOutcome::NoAnswer || stops_() > 0)
             break;
     }
     link_.Device().KeepClaim(false);

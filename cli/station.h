@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -42,9 +43,10 @@ struct BoardResult {
 class Station {
 public:
     // Each board's progress and events are told through board and events, its lines on out; its
-    // messages go where the link's session sends them.
+    // messages go where the link's session sends them. stops counts the requests to stop (Ctrl+C,
+    // a window's Stop): the first ends the line once the board being written is done.
     Station(TZr_RS& link, const CliOptions& options, PortRef port, FirmwareImage image, AppendFile* log,
-            BoardContext& board, RunEvents& events, std::ostream& out);
+            BoardContext& board, RunEvents& events, std::ostream& out, std::function<int()> stops);
 
     ~Station();
     Station(const Station&) = delete;
@@ -90,6 +92,7 @@ private:
     BoardContext& board_;
     RunEvents& events_;
     std::ostream& out_;
+    std::function<int()> stops_;
     bool colour_ = false;
     RunTally tally_;
 };
