@@ -102,8 +102,8 @@ TEST_F(MainFormTest, LayoutAndTexts)
 {
     TMainForm form(Options());
     EXPECT_EQ(form.windowTitle(), "BootLoader for ARM  (Лорпа)");
-    EXPECT_EQ(form.minimumSize(), QSize(411, 216));
-    EXPECT_EQ(form.maximumSize(), QSize(411, 216));
+    EXPECT_EQ(form.minimumSize(), QSize(411, 232));
+    EXPECT_EQ(form.maximumSize(), QSize(411, 232));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -118,9 +118,11 @@ TEST_F(MainFormTest, LayoutAndTexts)
     };
     const Control controls[] = {
         {form.bRS232, {8, 8, 393, 25}, "Выбрать СОМ-порт"},
-        {form.bOpen, {8, 48, 393, 25}, "Открыть файл прошивки"},
-        {form.lFN, {16, 88, 369, 33}, "lFN"},
-        {form.bLoadProg, {8, 120, 393, 25}, "Загрузить"},
+        {form.lPort, {16, 37, 369, 14}, ""},
+        {form.bOpen, {8, 56, 393, 25}, "Открыть файл прошивки"},
+        {form.lFN, {16, 85, 369, 14}, "lFN"},
+        {form.lNote, {16, 102, 369, 28}, ""},
+        {form.bLoadProg, {8, 134, 393, 25}, "Загрузить"},
     };
     for (const Control& c : controls) {
         EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Text.toStdString();
@@ -131,8 +133,9 @@ TEST_F(MainFormTest, LayoutAndTexts)
         EXPECT_LE(QFontMetrics(c.Widget->font()).horizontalAdvance(text), c.Geometry.width() - 8)
             << text.toStdString();
     }
-    EXPECT_TRUE(form.lFN->wordWrap());
-    EXPECT_EQ(form.Image1->geometry(), QRect(96, 160, 240, 40));
+    EXPECT_FALSE(form.lFN->wordWrap());
+    EXPECT_TRUE(form.lNote->wordWrap());
+    EXPECT_EQ(form.Image1->geometry(), QRect(96, 176, 240, 40));
     EXPECT_FALSE(form.Image1->pixmap().isNull());
     EXPECT_EQ(TabOrder(form.bRS232), (std::vector<QWidget*>{form.bRS232, form.bOpen, form.bLoadProg}));
 
@@ -247,7 +250,7 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());
     EXPECT_EQ(form->FirmwareFileName(), image.string());
-    EXPECT_EQ(form->lFN->text().remove(QChar(0x200B)), QString::fromStdString(image.string()));
+    EXPECT_EQ(form->lFN->text(), QString::fromStdString(image.string()));
 
     EXPECT_TRUE(form->close());
     const std::string written = ReadFileBytes(settings);
