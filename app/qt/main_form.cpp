@@ -129,6 +129,11 @@ void TMainForm::BringToFront()
     show();
     raise();
     activateWindow();
+    // A download's window keeps the keys: its Cancel answers Esc.
+    if (TProgressForm* progress = CurrentProgressForm()) {
+        progress->raise();
+        progress->activateWindow();
+    }
 }
 
 void TMainForm::SetPortCaption(const std::string& caption) { bRS232->setText(QString::fromStdString(caption)); }

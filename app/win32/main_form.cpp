@@ -231,8 +231,9 @@ void TMainForm::BringToFront()
 {
     if (IsIconic(window_))
         ShowWindow(window_, SW_RESTORE);
-    // The progress window, topmost, stays above while a download runs.
-    SetForegroundWindow(window_);
+    // A download's window keeps the keys: its Cancel answers Esc.
+    TProgressForm* progress = CurrentProgressForm();
+    SetForegroundWindow(progress ? progress->Handle() : window_);
 }
 
 void TMainForm::SetPortCaption(const std::string& caption) { SetWindowTextW(bRS232, Wide(caption).c_str()); }
