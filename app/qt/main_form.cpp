@@ -10,10 +10,14 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeView>
 
 #include <utility>
 
@@ -38,6 +42,27 @@ QLabel* MakeLabel(QWidget* parent, const DesignRect& geometry, const QFont& font
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// Qt's own file dialog sizes its columns for English: the date and the places beside the files
+// are cut in a longer language. Each column takes what its contents need, the names the rest.
+void FitColumns(QFileDialog& dialog)
+{
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        const auto stretchNames = [header] {
+            if (header->count() > 0)
+                header->setSectionResizeMode(0, QHeaderView::Stretch);
+        };
+        stretchNames();
+        QObject::connect(header, &QHeaderView::sectionCountChanged, header, stretchNames);
+    }
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        QTimer::singleShot(0, places, [places] {
+            places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 4);
+        });
 }
 
 // The line in the label's one line, and whole on hover.
@@ -76,6 +101,7 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
     OpenDialog1->setFileMode(QFileDialog::ExistingFile); // an existing file in an existing folder
     OpenDialog1->setOption(QFileDialog::ReadOnly);
     OpenDialog1->setSizeGripEnabled(true);
+    FitColumns(*OpenDialog1);
 
     Image1 = new QLabel(this);
     Image1->setGeometry(ToQRect(MainFormDesign::Image1));
