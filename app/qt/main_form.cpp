@@ -155,10 +155,14 @@ void TMainForm::BringToFront()
     show();
     raise();
     activateWindow();
-    // A download's window keeps the keys: its Cancel answers Esc.
-    if (TProgressForm* progress = CurrentProgressForm()) {
-        progress->raise();
-        progress->activateWindow();
+    // A box or dialog that is open keeps the keys, and a download's window does (its Cancel
+    // answers Esc).
+    QWidget* keys = QApplication::activeModalWidget();
+    if (!keys)
+        keys = CurrentProgressForm();
+    if (keys) {
+        keys->raise();
+        keys->activateWindow();
     }
 }
 

@@ -231,9 +231,10 @@ void TMainForm::BringToFront()
 {
     if (IsIconic(window_))
         ShowWindow(window_, SW_RESTORE);
-    // A download's window keeps the keys: its Cancel answers Esc.
+    // A box or dialog that is open keeps the keys, and a download's window does (its Cancel
+    // answers Esc): the last one opened over it.
     TProgressForm* progress = CurrentProgressForm();
-    SetForegroundWindow(progress ? progress->Handle() : window_);
+    SetForegroundWindow(GetLastActivePopup(progress ? progress->Handle() : window_));
 }
 
 void TMainForm::SetPortCaption(const std::string& caption) { SetWindowTextW(bRS232, Wide(caption).c_str()); }
