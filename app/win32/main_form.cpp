@@ -18,6 +18,8 @@ constexpr const wchar_t* ClassName = L"TMainForm";
 constexpr int bRS232Id = 101;
 constexpr int bOpenId = 102;
 constexpr int bLoadProgId = 103;
+constexpr int lPortId = 104;
+constexpr int lNoteId = 106;
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 void RegisterClassOnce(HINSTANCE instance)
@@ -71,9 +73,9 @@ TMainForm::TMainForm(MainFormOptions options)
     bOpen = MakeControl(window_, L"BUTTON", Text(bOpenCaption), button, MainFormDesign::bOpen, bOpenId, bold);
     // SS_NOTIFY: the tool tips see the mouse over them.
     const DWORD line = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY;
-    lPort = MakeControl(window_, L"STATIC", "", line, MainFormDesign::lPort, -1, bold);
+    lPort = MakeControl(window_, L"STATIC", "", line, MainFormDesign::lPort, lPortId, bold);
     lFN = MakeControl(window_, L"STATIC", lFNText, line, MainFormDesign::lFN, -1, bold);
-    lNote = MakeControl(window_, L"STATIC", "", SS_LEFT | SS_NOPREFIX, MainFormDesign::lNote, -1, bold);
+    lNote = MakeControl(window_, L"STATIC", "", SS_LEFT | SS_NOPREFIX, MainFormDesign::lNote, lNoteId, bold);
     bLoadProg =
         MakeControl(window_, L"BUTTON", Text(bLoadProgCaption), button, MainFormDesign::bLoadProg, bLoadProgId, bold);
     picture_ = static_cast<HBITMAP>(

@@ -98,18 +98,20 @@ TEST_F(WindowUnderWine, MainWindowLayoutTabOrderAndSettingsWrittenAtClose)
     const auto program = StartProgram();
     const std::string window = ReadWindow(MainTitle);
 
-    EXPECT_EQ(Line(window, "client"), "411 216") << window;
+    EXPECT_EQ(Line(window, "client"), "411 232") << window;
     EXPECT_EQ(Line(window, "control 101"), "Button 8 8 393 25 11 Выбрать СОМ-порт") << window;
-    EXPECT_EQ(Line(window, "control 102"), "Button 8 48 393 25 11 Открыть файл прошивки") << window;
-    EXPECT_EQ(Line(window, "control -1"), "Static 16 88 369 33 11 ") << window;
-    EXPECT_EQ(Line(window, "control 103"), "Button 8 120 393 25 11 Загрузить") << window;
+    EXPECT_EQ(Line(window, "control 104"), "Static 16 37 369 14 11 Порт: COM2") << window;
+    EXPECT_EQ(Line(window, "control 102"), "Button 8 56 393 25 11 Открыть файл прошивки") << window;
+    EXPECT_EQ(Line(window, "control -1"), "Static 16 85 369 14 11 ") << window;
+    EXPECT_EQ(Line(window, "control 106"), "Static 16 102 369 28 11 ") << window;
+    EXPECT_EQ(Line(window, "control 103"), "Button 8 134 393 25 11 Загрузить") << window;
     EXPECT_EQ(Line(window, "tab"), "101 102 103") << window;
     EXPECT_EQ(Line(window, "state"), "normal") << window;
     // Centred by the outer frame, whatever the settings said.
     std::istringstream outer(Line(window, "outer"));
     int left = 0, top = 0, width = 0, height = 0;
     outer >> left >> top >> width >> height;
-    EXPECT_GT(height, 216) << window;
+    EXPECT_GT(height, 232) << window;
     EXPECT_EQ(left, (XDisplay::Width - width) / 2) << window;
     EXPECT_EQ(top, (XDisplay::Height - height) / 2) << window;
 
@@ -222,10 +224,10 @@ TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
         SCOPED_TRACE(c.Key);
         const auto dialog = StartProbe({"dialog", "number"});
         const std::string window = ReadWindow("Выбор номера порта");
-        // Two lines taller than the old design, for the port's description.
-        EXPECT_EQ(Line(window, "client"), "337 115") << window;
-        EXPECT_EQ(Line(window, "control 1"), "Button 152 78 80 27 11 OK") << window;
-        EXPECT_EQ(Line(window, "control 2"), "Button 244 78 80 27 11 Cancel") << window;
+        // Taller than the old design, for the port's description and the prompt's second line.
+        EXPECT_EQ(Line(window, "client"), "337 123") << window;
+        EXPECT_EQ(Line(window, "control 1"), "Button 152 86 80 27 11 OK") << window;
+        EXPECT_EQ(Line(window, "control 2"), "Button 244 86 80 27 11 Cancel") << window;
         EXPECT_EQ(Line(window, "control 102").substr(0, 25), "ComboBox 224 8 105 21 11 ") << window;
         EXPECT_TRUE(display_->Keys("Выбор номера порта", {c.Key}));
         const ChildResult answer = dialog->Wait(budget_.Left());
