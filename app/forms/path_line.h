@@ -20,5 +20,5 @@ inline constexpr const char* PathMarker = "\x1F";
 
 // The line as it fits where `fits` says: whole when it can; otherwise the path loses characters
 // from the middle of its folder, marked with an ellipsis, so that its last part (the file name)
-// always shows whole.
+// shows whole. Only a name wider than the whole line is cut itself, in its middle.
 std::string FittedLine(const PathLine& line, const std::function<bool(const std::string&)>& fits);

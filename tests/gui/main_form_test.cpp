@@ -1,5 +1,7 @@
 #include "app/qt/main_form.h"
 #include "common/clock.h"
+#include "common/language.h"
+#include "common/text.h"
 #include "common/messages.h"
 #include "link/access_gate.h"
 #include "link/downloads/variant_downloads.h"
@@ -351,6 +353,42 @@ TEST_F(MainFormTest, NumbersUseAFullStopWhateverTheLocale)
 
     std::locale::global(savedLocale);
     QLocale::setDefault(savedQtLocale);
+}
+
+// The image's and the port's paths shortened in the middle in either language: the file name
+// whole, the line within its label, the whole path on hover.
+TEST_F(MainFormTest, LongPathsKeepTheFileNameWholeInBothLanguages)
+{
+    const std::string image =
+        "/home/technician/очень длинная папка с прошивками/изделие 2024 ревизия Б/выпуск 7/прошивка_платы_v2.rom";
+    const std::string device = "/dev/serial/by-id/usb-Example_Cable_USB_to_RS485_Adapter_0123456789AB-if00-port0";
+    for (const Language language : {Language::Russian, Language::English}) {
+        SCOPED_TRACE(language == Language::Russian ? "ru" : "en");
+        const Language saved = CurrentLanguage();
+        UseLanguage(language);
+        WriteFileBytes(settings, " \r\n[RS232]\r\nPort=3\r\n[Ports]\r\nCOM3=" + device + "\r\n[Common]\r\nFN=" + image + "\r\n");
+        auto form = Shown();
+        const struct {
+            QLabel* Label;
+            QString Whole;
+            QString End;
+        } lines[] = {
+            {form->lFN, QString::fromStdString(image), QStringLiteral("/прошивка_платы_v2.rom")},
+            // A name wider than the line: cut in its own middle, its end still there.
+            {form->lPort, QString::fromStdString(Text("app.main.port", {{"port", "COM3 (" + device + ")"}})),
+             QStringLiteral("-if00-port0)")},
+        };
+        for (const auto& line : lines) {
+            const QString shown = line.Label->text();
+            EXPECT_TRUE(shown.endsWith(line.End)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_LE(line.Label->fontMetrics().horizontalAdvance(shown), line.Label->width()) << shown.toStdString();
+            EXPECT_EQ(line.Label->toolTip(), line.Whole);
+        }
+        form.reset();
+        EndRun();
+        UseLanguage(saved);
+    }
 }
 
 } // namespace

@@ -377,8 +377,9 @@ TEST(FittedLine, ThePathLosesTheMiddleOfItsFolderAndTheFileNameStaysWhole)
         {{"", "/home/user/projects/board/v2/firmware.rom", ""}, 30, "/home/us…board/v2/firmware.rom"},
         {{"", "/home/пользователь/прошивки/плата.rom", ""}, 24, "/home/п…ошивки/плата.rom"},
         {{"", "C:\\Users\\tech\\Desktop\\images\\big.rom", ""}, 20, "C:\\Use…mages\\big.rom"},
-        // A name longer than the line keeps no folder but stays whole.
-        {{"", "/srv/a-very-long-firmware-name.rom", ""}, 10, "…/a-very-long-firmware-name.rom"},
+        // Only a name wider than the line loses characters of its own: its start and end stay.
+        {{"", "/srv/a-long-name.rom", ""}, 16, "…/a-long-name.rom"},
+        {{"", "/srv/a-very-long-firmware-name.rom", ""}, 10, "…/a-ve…rom"},
         {{"", "firmware-without-folder.rom", ""}, 10, "firmware-without-folder.rom"},
         // The text around the path stays.
         {{"Port: COM3 (", "/dev/serial/by-id/usb-adapter-port0", ")"}, 36, "Port: COM3 (/d…id/usb-adapter-port0)"},
