@@ -378,7 +378,7 @@ TEST(FittedLine, ThePathLosesTheMiddleOfItsFolderAndTheFileNameStaysWhole)
         {{"", "/home/пользователь/прошивки/плата.rom", ""}, 24, "/home/п…ошивки/плата.rom"},
         {{"", "C:\\Users\\tech\\Desktop\\images\\big.rom", ""}, 20, "C:\\Use…mages\\big.rom"},
         // Only a name wider than the line loses characters of its own: its start and end stay.
-        {{"", "/srv/a-long-name.rom", ""}, 16, "…/a-long-name.rom"},
+        {{"", "/srv/a-long-name.rom", ""}, 17, "…/a-long-name.rom"},
         {{"", "/srv/a-very-long-firmware-name.rom", ""}, 10, "…/a-ve…rom"},
         {{"", "firmware-without-folder.rom", ""}, 10, "firmware-without-folder.rom"},
         // The text around the path stays.
