@@ -37,7 +37,8 @@ std::string SocketPath(const std::string& name, const std::string& folder)
 
 bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return false;
     pollfd p{fd, events, 0};
@@ -125,7 +126,8 @@ bool HandOver(const std::string& name, const std::string& folder, const std::str
             return false;
         if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
             bool taken = false;
-            if (send(fd, fileName.data(), fileName.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(fileName.size()) &&
+            if (send(fd, fileName.data(), fileName.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(fileName.size()) &&
                 shutdown(fd, SHUT_WR) == 0 && WaitFor(fd, POLLIN, deadline)) {
                 char answer = 0;
                 taken = read(fd, &answer, 1) == 1 && answer == Taken;

@@ -88,9 +88,11 @@ bool HandOver(const std::string& name, const std::string&, const std::string& fi
     GetWindowThreadProcessId(window, &process);
     AllowSetForegroundWindow(process);
     COPYDATASTRUCT data{HandOverTag, static_cast<DWORD>(fileName.size()), const_cast<char*>(fileName.data())};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     DWORD_PTR answer = FALSE;
-    const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                                             static_cast<UINT>(std::max<long long>(left.count(), 1)), &answer);
+    const LRESULT sent =
+        SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                            static_cast<UINT>(std::max<long long>(left.count(), 1)), &answer);
     return sent != 0 && answer == TRUE;
 }

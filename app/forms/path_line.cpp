@@ -31,8 +31,8 @@ PathLine PathLineOf(const std::string& textWithMarker, std::string path)
 
 namespace {
 // before + the most of `middle` that fits, cut in its middle and marked, + after.
-std::string CutToFit(const std::string& before, const std::vector<std::string>& middle, const std::string& after,
-                     const std::function<bool(const std::string&)>& fits)
+std::string CutToFit(const std::string& before, const std::vector<std::string>& middle,
+                     const std::string& after, const std::function<bool(const std::string&)>& fits)
 {
     const auto kept = [&](size_t keep) {
         std::string text = before;

@@ -58,7 +58,8 @@ TEST_F(QtWindowUnderWindowManager, ASecondStartHandsItsFileToTheRunningWindow)
     const std::string image = (folder / "big.rom").string();
     WriteRom(image);
     WriteFileBytes(folder / "armloader.ini", " \r\n[RS232]\r\nPort=1\r\n[Common]\r\nFN=/srv/firmware.rom\r\n"
-                                             "[Ports]\r\nCOM1=" + sim.SlavePath() + "\r\n");
+                                             "[Ports]\r\nCOM1=" +
+                                                 sim.SlavePath() + "\r\n");
     ChildProcess first({program.string()}, environment);
     ASSERT_TRUE(display.WaitForWindow(MainTitle, budget.Left())) << first.Wait(0ms).Output;
 
@@ -68,7 +69,8 @@ TEST_F(QtWindowUnderWindowManager, ASecondStartHandsItsFileToTheRunningWindow)
     // The window came to the front; the second start showed none of its own.
     EXPECT_EQ(ActiveWindowName(display), MainTitle);
     const std::vector<std::string> stacking = Stacking(display);
-    EXPECT_EQ(std::count(stacking.begin(), stacking.end(), MainTitle), 1) << ::testing::PrintToString(stacking);
+    EXPECT_EQ(std::count(stacking.begin(), stacking.end(), MainTitle), 1)
+        << ::testing::PrintToString(stacking);
 
     EXPECT_TRUE(display.Keys(MainTitle, {"alt+F4"}));
     const ChildResult run = first.Wait(budget.Left());
@@ -84,24 +86,29 @@ TEST_F(QtWindowUnderWindowManager, TheBoxOfAMismatchIsAboveTheProgressWindowWith
     BootSim sim;
     sim.SetIdentity(244, SimIdentity{2, 0x0100});
     WriteRom(folder / "firmware.rom");
-    WriteFileBytes(folder / "armloader.ini", " \r\n[RS232]\r\nPort=1\r\n[Common]\r\nFN=" +
-                                                 (folder / "firmware.rom").string() + "\r\n[Ports]\r\nCOM1=" +
-                                                 sim.SlavePath() + "\r\n");
+    WriteFileBytes(folder / "armloader.ini",
+                   " \r\n[RS232]\r\nPort=1\r\n[Common]\r\nFN=" + (folder / "firmware.rom").string() +
+                       "\r\n[Ports]\r\nCOM1=" + sim.SlavePath() + "\r\n");
     ChildProcess run({program.string()}, environment);
     ASSERT_TRUE(display.WaitForWindow(MainTitle, budget.Left())) << run.Wait(0ms).Output;
     ASSERT_TRUE(display.Keys(MainTitle, {"Tab", "Tab", "space"}));
     ASSERT_TRUE(display.WaitForWindow("Error", budget.Left()));
     ASSERT_TRUE(display.WaitForManager(budget.Left()));
     const std::vector<std::string> stacking = Stacking(display);
-    const auto at = [&stacking](const std::string& name) { return std::find(stacking.begin(), stacking.end(), name); };
+    const auto at = [&stacking](const std::string& name) {
+        return std::find(stacking.begin(), stacking.end(), name);
+    };
     ASSERT_NE(at("Progress..."), stacking.end());
     EXPECT_GT(at("Error"), at("Progress...")) << ::testing::PrintToString(stacking);
     EXPECT_EQ(ActiveWindowName(display), "Error");
 
     // The key goes to whatever has the focus: the box takes it only if it has the keys.
     display.Run({"xdotool", "key", "Return"});
-    const auto boxThere = [this] { return display.Run({"xdotool", "search", "--name", "^Error$"}).ExitCode == 0; };
-    for (const auto deadline = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(10s, budget.Left());
+    const auto boxThere = [this] {
+        return display.Run({"xdotool", "search", "--name", "^Error$"}).ExitCode == 0;
+    };
+    for (const auto deadline =
+             std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(10s, budget.Left());
          boxThere() && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(boxThere());
