@@ -75,6 +75,9 @@ public:
 
     void LoadSettings(TIniFile& ini) override;
     void SaveSettings(TIniFile& ini) override;
+    // The port the settings keep (as read, or as the user chose): when it differs from PortNumber,
+    // another port stands in for it.
+    int32_t SettingsPort() const { return settingsPort_; }
 
     // The port itself, for the transport.
     SerialDevice& Device() { return *device_; }

@@ -44,6 +44,14 @@ std::string DeviceNamespaceName(const std::string& name)
     return com ? "\\\\.\\" + name : name;
 }
 
+std::string ShownPortPath(const std::string& path)
+{
+    for (const char* prefix : {"\\\\?\\", "\\\\.\\"})
+        if (path.rfind(prefix, 0) == 0)
+            return path.substr(4);
+    return path;
+}
+
 void LoadPortPaths(const TIniFile& ini)
 {
     for (int n = 1; n <= MaxPortNumber; ++n) {

@@ -15,6 +15,10 @@ std::string DefaultPortDevicePath(int portNumber);  // per operating system
 // becomes "\\.\COMn"; every other name stays as it is.
 std::string DeviceNamespaceName(const std::string& name);
 
+// A port's path as a user of the system knows it: without the device namespace prefix of Windows,
+// so that "\\?\COM3" shows as COM3. Every other path stays as it is.
+std::string ShownPortPath(const std::string& path);
+
 void LoadPortPaths(const TIniFile& ini);
 void SetPortPath(int portNumber, const std::string& path);
 // Forgets every override; without the defaults every number names nothing (tests, demos).

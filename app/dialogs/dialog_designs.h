@@ -32,19 +32,20 @@ inline constexpr char EchoCharacter = '$';
 
 namespace PortNumberDesign {
 inline constexpr TextKey Caption = TextKey("app.dialog.port-number.caption");
-// Taller than the old design by the two lines of the port's description.
+// Taller than the old design by the two lines of the port's description, and by a second line
+// for the prompt, which a wider font than the design's wraps (Wine's, in Russian).
 inline constexpr int ClientWidth = 337;
-inline constexpr int ClientHeight = 115;
+inline constexpr int ClientHeight = 123;
 inline constexpr int HelpContext = 10001;
-inline constexpr DesignRect OKBtn{152, 78, 80, 27};
-inline constexpr DesignRect CancelBtn{244, 78, 80, 27};
+inline constexpr DesignRect OKBtn{152, 86, 80, 27};
+inline constexpr DesignRect CancelBtn{244, 86, 80, 27};
 inline constexpr DesignRect PCB{224, 8, 105, 21};
 inline constexpr TextKey Label1Text = TextKey("app.dialog.port-number.prompt");
-inline constexpr DesignRect Label1{8, 8, 201, 13};
-// The device path behind the selected entry, beneath the prompt.
-inline constexpr DesignRect PathLabel{8, 27, 201, 13};
+inline constexpr DesignRect Label1{8, 8, 201, 26};
+// The device path behind the selected entry, beneath the prompt (PortPathShown).
+inline constexpr DesignRect PathLabel{8, 36, 201, 13};
 // What the system tells of that device (a USB adapter's maker and product), two lines at most.
-inline constexpr DesignRect DescriptionLabel{8, 44, 321, 28};
+inline constexpr DesignRect DescriptionLabel{8, 52, 321, 28};
 } // namespace PortNumberDesign
 
 namespace BaudRateDesign {

@@ -1,5 +1,7 @@
 #include "app/dialogs/dialog_rules.h"
 
+#include "platform/port_names.h"
+
 #include "common/messages.h"
 #include "common/text.h"
 #include "link/port_dialogs.h"
@@ -32,3 +34,9 @@ std::string HelpUnavailableText(int helpContext)
 }
 
 void ShowHelpTopic(int helpContext) { ShowInfo(HelpUnavailableText(helpContext)); }
+
+std::string PortPathShown(const PortDialogs::PortEntry& entry)
+{
+    const std::string shown = ShownPortPath(entry.DevicePath);
+    return shown == entry.Text ? std::string() : shown;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/port_dialogs.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,3 +16,7 @@ std::optional<uint32_t> BaudRateOfText(const std::string& text);
 // topic asked for.
 std::string HelpUnavailableText(int helpContext);
 void ShowHelpTopic(int helpContext);
+
+// The path shown beneath the port-number dialog's prompt for an entry: as the system's users know
+// it, and nothing where that is the entry's own name (COM3 on Windows).
+std::string PortPathShown(const PortDialogs::PortEntry& entry);

@@ -15,6 +15,7 @@
 #include "platform/port_names.h"
 #include "platform/settings_folder.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -22,6 +23,18 @@
 namespace {
 constexpr uint32_t LinkBaudRate = 19200;
 constexpr uint16_t IdleReplyTimeout = 100;
+bool ValidPort(int n) { return n >= 1 && n <= MaxPortNumber; }
+std::string PortName(int n) { return "COM" + std::to_string(n); }
+
+// COM3 with what it names (a device path or a URL), which `path` stands for; a Windows COM port
+// is its own name.
+std::string PortShown(int n, const std::string& path)
+{
+    const std::string named = ShownPortPath(PortDevicePath(n));
+    if (named.empty() || named == PortName(n))
+        return PortName(n);
+    return Text("app.main.port-named", {{"port", PortName(n)}, {"path", path.empty() ? named : path}});
+}
 
 // A compiler's output in place of an image, or program past the last whole page, is refused
 // before the port is opened. A file that cannot be read is left to the download, which says so
@@ -56,6 +69,101 @@ MainFormOptions MainFormOptionsFromArguments(const std::vector<std::string>& arg
 MainFormBehaviour::MainFormBehaviour(MainFormView& view, MainFormOptions options)
     : JustOne1(options.InstanceName, options.LockFolder), view_(view), options_(std::move(options))
 {
+    // At once after the guard: a second start finds the channel the moment the lock is held.
+    if (!SecondInstance())
+        handOvers_ = std::make_unique<HandOverListener>(options_.InstanceName, options_.LockFolder,
+                                                        [this](const std::string& file) { FileHandedOver(file); });
+}
+
+int MainFormBehaviour::HandOverToRunningCopy()
+{
+    if (options_.ImageFile.empty())
+        return 0;
+    if (HandOver(options_.InstanceName, options_.LockFolder, options_.ImageFile, options_.HandOverLimit))
+        return 0;
+    ShowError(Text("app.main.hand-over-failed", {{"file", ShownFileName(options_.ImageFile)}}));
+    return 1;
+}
+
+void MainFormBehaviour::FileHandedOver(const std::string& fileName)
+{
+    view_.BringToFront();
+    if (!DownloadRunning()) {
+        TakeFile(fileName);
+        return;
+    }
+    pendingFile_ = fileName;
+    view_.ShowProgressNote(
+        Text("app.main.file-after-download", {{"file", SystemName(SystemPath(fileName).filename())}}));
+    ShowNotes();
+}
+
+void MainFormBehaviour::TakeFile(const std::string& fileName)
+{
+    FirmwareFileName = fileName;
+    view_.ShowFileName(FirmwareFileName);
+}
+
+int MainFormBehaviour::StandInFor() const
+{
+    if (!LinkDevice)
+        return 0;
+    const int saved = LinkDevice->SettingsPort();
+    const int used = LinkDevice->PortNumber;
+    return ValidPort(saved) && ValidPort(used) && saved != used ? saved : 0;
+}
+
+void MainFormBehaviour::ShowPort()
+{
+    if (!LinkDevice)
+        return;
+    const int n = LinkDevice->PortNumber;
+    if (!ValidPort(n) || !LinkDevice->PortAvailable[n])
+        view_.ShowPort({Text("app.main.port-none"), "", ""});
+    else
+        view_.ShowPort(PathLineOf(Text("app.main.port", {{"port", PortShown(n, PathMarker)}}),
+                                  ShownPortPath(PortDevicePath(n))));
+    ShowNotes();
+}
+
+void MainFormBehaviour::ShowNotes()
+{
+    std::string note;
+    if (const int saved = StandInFor())
+        note = Text("app.main.port-stands-in", {{"saved", PortName(saved)}, {"port", PortName(LinkDevice->PortNumber)}});
+    if (!pendingFile_.empty()) {
+        if (!note.empty())
+            note += '\n';
+        note += Text("app.main.file-after-download", {{"file", SystemName(SystemPath(pendingFile_).filename())}});
+    }
+    view_.ShowNote(note);
+}
+
+bool MainFormBehaviour::PortReadyForDownload()
+{
+    TZr_RS& link = *LinkDevice;
+    // An adapter plugged in since the start is used as found: the saved one first, then the
+    // port in use, then the lowest free one.
+    const int saved = link.SettingsPort();
+    if (ValidPort(saved) && saved != link.PortNumber && link.ProbePort(saved))
+        link.PortNumber = saved;
+    else if (!ValidPort(link.PortNumber) || !link.ProbePort(link.PortNumber)) {
+        if (link.ScanPorts())
+            link.PortNumber = link.FirstFreePort();
+    }
+    ShowPort();
+    // Without a port the download would wait for a board it cannot hear.
+    if (!ValidPort(link.PortNumber) || !link.PortAvailable[link.PortNumber]) {
+        ShowError(NoFreePortText(link), "no-free-port");
+        return false;
+    }
+    if (const int standIn = StandInFor(); standIn && confirmedStandIn_ != link.PortNumber) {
+        if (AskYesNo(Text("app.main.confirm-stand-in",
+                          {{"saved", PortName(standIn)}, {"port", PortShown(link.PortNumber, {})}})) != mrYes)
+            return false;
+        confirmedStandIn_ = link.PortNumber;
+    }
+    return true;
 }
 
 bool MainFormBehaviour::DownloadRunning() const { return LinkDevice && LinkDevice->DownloadActive; }
@@ -114,6 +222,7 @@ void MainFormBehaviour::FormShow()
         view_.SetPortCaption(Text(MainFormDesign::bRS232Caption));
         LinkDevice->ReplyTimeout = IdleReplyTimeout;
         view_.ShowFileName(FirmwareFileName);
+        ShowPort();
         linkReady_ = true;
     } catch (const std::exception& e) {
         ShowError(e.what());
@@ -148,6 +257,7 @@ void MainFormBehaviour::bRS232Click()
         ShowError(e.what());
     }
     LinkDevice->SetActive(false);
+    ShowPort();
 }
 
 void MainFormBehaviour::bOpenClick()
@@ -155,10 +265,8 @@ void MainFormBehaviour::bOpenClick()
     if (DownloadRunning())
         return;
     // The file restored from the settings is not preselected: the dialog starts in its folder.
-    if (const auto chosen = view_.RunOpenDialog()) {
-        FirmwareFileName = *chosen;
-        view_.ShowFileName(FirmwareFileName);
-    }
+    if (const auto chosen = view_.RunOpenDialog())
+        TakeFile(*chosen);
 }
 
 void MainFormBehaviour::bLoadProgClick()
@@ -182,11 +290,17 @@ void MainFormBehaviour::bLoadProgClick()
             ShowError(*problem);
             return;
         }
+        if (!PortReadyForDownload())
+            return;
         RunDownload(*LinkDevice, request);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
     ShowTraceFailure(*LinkDevice);
+    if (!pendingFile_.empty()) {
+        TakeFile(std::exchange(pendingFile_, {}));
+        ShowNotes();
+    }
 }
 
 void MainFormBehaviour::CentreOnScreen()

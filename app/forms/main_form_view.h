@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/forms/path_line.h"
 #include "app/forms/window_placement.h"
 #include "common/window_geometry.h"
 
@@ -11,8 +12,16 @@ class MainFormView {
 public:
     virtual ~MainFormView() = default;
 
-    // lFN shows the firmware file's full path.
+    // lFN shows the firmware file's full path: fitted to its line (FittedLine), whole on hover.
     virtual void ShowFileName(const std::string& fileName) = 0;
+    // lPort: the port in use, fitted likewise.
+    virtual void ShowPort(const PathLine& line) = 0;
+    // lNote: what the user must know before the next download; empty when nothing.
+    virtual void ShowNote(const std::string& text) = 0;
+    // The same beneath the progress window's stage text, while one is on the screen.
+    virtual void ShowProgressNote(const std::string& text) = 0;
+    // Restored when minimised, raised and given the focus, as another start asks.
+    virtual void BringToFront() = 0;
     virtual void SetPortCaption(const std::string& caption) = 0;
     // bRS232 and bLoadProg: off while no link is ready to be used.
     virtual void EnableLinkCommands(bool enabled) = 0;

@@ -6,6 +6,8 @@
 
 ProgressFormState::ProgressFormState() : Label(Text(ProgressFormDesign::ProgressLabelText)) {}
 
+std::string ProgressFormState::ShownLabel() const { return Note.empty() ? Label : Label + '\n' + Note; }
+
 bool ProgressFormState::SetProgress(int percent)
 {
     percent = std::clamp(percent, 0, 100);

@@ -10,8 +10,13 @@ public:
     ProgressFormState();
 
     std::string Label;
+    // What the main window has to tell during the run (a file handed over), beneath the stage text.
+    std::string Note;
     bool GaugeVisible = true;
     bool CancelVisible = true;
+
+    // The label's text as drawn: the stage text, then the note on a line of its own.
+    std::string ShownLabel() const;
 
     int Position() const { return position_; }
     // Clamped to 0..100; true when the percentage shown changes, so the gauge is redrawn.

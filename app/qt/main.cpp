@@ -2,6 +2,7 @@
 #include "app/forms/program_help.h"
 #include "app/qt/main_form.h"
 #include "app/qt/qt_message_backend.h"
+#include "app/qt/qt_translations.h"
 #include "app/qt/dialogs/qt_port_dialogs.h"
 
 #include "platform/settings_folder.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication application(argc, argv);
+    UseQtTranslations(application);
     QtMessageBackend messages;
     QtPortDialogs dialogs;
     // QApplication has taken its own options out of argv.

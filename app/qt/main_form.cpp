@@ -10,9 +10,14 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeView>
 
 #include <utility>
 
@@ -29,12 +34,46 @@ QPushButton* MakeButton(TextKey caption, QWidget* parent, const DesignRect& geom
     return button;
 }
 
-// A path has few blanks to wrap at: let the label break it after each folder as well.
-QString WrappablePath(const std::string& path)
+QLabel* MakeLabel(QWidget* parent, const DesignRect& geometry, const QFont& font)
 {
-    QString text = FileNameText(path);
-    text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    return text;
+    auto* label = new QLabel(parent);
+    label->setGeometry(ToQRect(geometry));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Qt's own file dialog sizes its columns for English: the date and the places beside the files
+// are cut in a longer language. Each column takes what its contents need, the names the rest.
+void FitColumns(QFileDialog& dialog)
+{
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        const auto stretchNames = [header] {
+            if (header->count() > 0)
+                header->setSectionResizeMode(0, QHeaderView::Stretch);
+        };
+        stretchNames();
+        QObject::connect(header, &QHeaderView::sectionCountChanged, header, stretchNames);
+    }
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        QTimer::singleShot(0, places, [places] {
+            places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 4);
+        });
+}
+
+// The line in the label's one line, and whole on hover.
+void ShowFitted(QLabel* label, const PathLine& line)
+{
+    const QFontMetrics metrics(label->font());
+    const std::string shown = FittedLine(line, [&](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text)) <= label->width();
+    });
+    label->setText(QString::fromStdString(shown));
+    label->setToolTip(QString::fromStdString(line.Whole()));
 }
 } // namespace
 
@@ -62,6 +101,7 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
     OpenDialog1->setFileMode(QFileDialog::ExistingFile); // an existing file in an existing folder
     OpenDialog1->setOption(QFileDialog::ReadOnly);
     OpenDialog1->setSizeGripEnabled(true);
+    FitColumns(*OpenDialog1);
 
     Image1 = new QLabel(this);
     Image1->setGeometry(ToQRect(MainFormDesign::Image1));
@@ -74,11 +114,11 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
     bLoadProg = MakeButton(bLoadProgCaption, this, MainFormDesign::bLoadProg, bold);
     connect(bLoadProg, &QPushButton::clicked, this, [this] { behaviour_.bLoadProgClick(); });
 
-    lFN = new QLabel(QString::fromUtf8(lFNText), this);
-    lFN->setGeometry(ToQRect(MainFormDesign::lFN));
-    lFN->setFont(bold);
-    lFN->setWordWrap(true);
-    lFN->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lPort = MakeLabel(this, MainFormDesign::lPort, bold);
+    lFN = MakeLabel(this, MainFormDesign::lFN, bold);
+    lFN->setText(QString::fromUtf8(lFNText));
+    lNote = MakeLabel(this, MainFormDesign::lNote, bold);
+    lNote->setWordWrap(true);
 
     setTabOrder(bRS232, bOpen);
     setTabOrder(bOpen, bLoadProg);
@@ -86,12 +126,44 @@ TMainForm::TMainForm(MainFormOptions options) : behaviour_(*this, std::move(opti
         behaviour_.CentreOnScreen();
         placement_.ReassertState();
     });
+    // Files handed over by later starts arrive in the main loop as in a download's waits.
+    if (HandOverListener* handOvers = behaviour_.HandOvers(); handOvers && handOvers->Descriptor() >= 0) {
+        auto* notifier = new QSocketNotifier(handOvers->Descriptor(), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [handOvers] { handOvers->Receive(); });
+    }
 }
 
 void TMainForm::ShowFileName(const std::string& fileName)
 {
-    lFN->setText(WrappablePath(fileName));
-    lFN->setToolTip(FileNameText(fileName));
+    ShowFitted(lFN, {"", FileNameText(fileName).toStdString(), ""});
+}
+
+void TMainForm::ShowPort(const PathLine& line) { ShowFitted(lPort, line); }
+
+void TMainForm::ShowNote(const std::string& text) { lNote->setText(QString::fromStdString(text)); }
+
+void TMainForm::ShowProgressNote(const std::string& text)
+{
+    if (TProgressForm* progress = CurrentProgressForm())
+        progress->SetNote(text);
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A box or dialog that is open keeps the keys, and a download's window does (its Cancel
+    // answers Esc).
+    QWidget* keys = QApplication::activeModalWidget();
+    if (!keys)
+        keys = CurrentProgressForm();
+    if (keys) {
+        keys->raise();
+        keys->activateWindow();
+    }
 }
 
 void TMainForm::SetPortCaption(const std::string& caption) { bRS232->setText(QString::fromStdString(caption)); }
@@ -134,11 +206,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
 int RunMainForm(const MainFormOptions& options)
 {
     TMainForm form(options);
+    if (form.SecondInstance())
+        return form.Behaviour().HandOverToRunningCopy();
     InstallProgressForm(&form);
     form.show();
-    if (form.SecondInstance()) {
-        QCoreApplication::processEvents();
-        return 0;
-    }
     return QApplication::exec();
 }

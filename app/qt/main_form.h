@@ -23,6 +23,8 @@ public:
     QPushButton* bOpen = nullptr;
     QPushButton* bLoadProg = nullptr;
     QLabel* lFN = nullptr;
+    QLabel* lPort = nullptr;
+    QLabel* lNote = nullptr;
 
     MainFormBehaviour& Behaviour() { return behaviour_; }
     const std::string& FirmwareFileName() const { return behaviour_.FirmwareFileName; }
@@ -34,6 +36,10 @@ protected:
 
 private:
     void ShowFileName(const std::string& fileName) override;
+    void ShowPort(const PathLine& line) override;
+    void ShowNote(const std::string& text) override;
+    void ShowProgressNote(const std::string& text) override;
+    void BringToFront() override;
     void SetPortCaption(const std::string& caption) override;
     void EnableLinkCommands(bool enabled) override;
     TWindowPlacement& Placement() override { return placement_; }
@@ -46,6 +52,6 @@ private:
     MainFormBehaviour behaviour_;
 };
 
-// The program's main window from creation to the end of its message loop. A second instance is
-// shown once and returns at once, without FormClose.
+// The program's main window from creation to the end of its message loop. A second instance
+// hands its image over to the running one and returns without a window and without FormClose.
 int RunMainForm(const MainFormOptions& options = {});

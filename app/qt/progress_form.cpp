@@ -13,8 +13,22 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace {
+// At most one exists at a time.
+TProgressForm* current = nullptr;
+} // namespace
+
+TProgressForm* CurrentProgressForm() { return current; }
+
+TProgressForm::~TProgressForm()
+{
+    if (current == this)
+        current = nullptr;
+}
+
 TProgressForm::TProgressForm(QWidget* mainWindow) : mainWindow_(mainWindow)
 {
+    current = this;
     using namespace ProgressFormDesign;
     // No close box: the download that owns the window decides when it goes.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -41,7 +55,13 @@ TProgressForm::TProgressForm(QWidget* mainWindow) : mainWindow_(mainWindow)
 void TProgressForm::SetLabel(const std::string& text)
 {
     state_.Label = text;
-    ProgressLabel->setText(QString::fromStdString(text));
+    ProgressLabel->setText(QString::fromStdString(state_.ShownLabel()));
+}
+
+void TProgressForm::SetNote(const std::string& text)
+{
+    state_.Note = text;
+    ProgressLabel->setText(QString::fromStdString(state_.ShownLabel()));
 }
 
 void TProgressForm::ShowGauge(bool visible)

@@ -17,6 +17,7 @@ class TProgressForm : public QWidget, public ProgressWindow {
 public:
     // Centred over mainWindow, or over the screen when there is none.
     explicit TProgressForm(QWidget* mainWindow = nullptr);
+    ~TProgressForm() override;
 
     TGauge* ProgressGauge;
     QLabel* ProgressLabel;
@@ -27,6 +28,8 @@ public:
     void SetProgress(int percent) override;
     void ShowCancel(bool visible) override;
     bool Cancelled() const override { return state_.Cancelled(); }
+    // A line beneath the stage text, kept through the stages.
+    void SetNote(const std::string& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -42,3 +45,5 @@ private:
 
 // Makes every download show a TProgressForm centred over mainWindow.
 void InstallProgressForm(QWidget* mainWindow);
+// The progress window on the screen, if any: the boxes of a download belong above it.
+TProgressForm* CurrentProgressForm();

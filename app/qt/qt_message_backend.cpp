@@ -1,10 +1,12 @@
 #include "app/qt/qt_message_backend.h"
 
+#include "app/qt/progress_form.h"
 #include "common/text.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 QMessageBox::Icon IconOf(MessageKind kind)
@@ -19,15 +21,31 @@ QMessageBox::Icon IconOf(MessageKind kind)
     }
     return QMessageBox::NoIcon;
 }
+
+// A box of a download belongs to the progress window, which stays on top of everything else:
+// owned by the main window it would open beneath it.
+QWidget* OwnerOfBox()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (TProgressForm* progress = CurrentProgressForm(); progress && progress->isVisible())
+        return progress;
+    return QApplication::activeWindow();
+}
 } // namespace
 
 int QtMessageBackend::Show(MessageKind kind, const std::string& text)
 {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
+    QWidget* parent = OwnerOfBox();
     QMessageBox box(IconOf(kind), QString::fromStdString(MessageTitle(kind)), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
+    if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Above its owner and with the keys, whichever window had them.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     if (kind != MessageKind::Confirmation) {
         box.addButton(QString::fromStdString(Text("app.button.ok")), QMessageBox::AcceptRole);
         box.exec();

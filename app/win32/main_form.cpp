@@ -7,6 +7,7 @@
 #include "app/win32/dialogs/win32_controls.h"
 #include "platform/file_names.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <utility>
@@ -17,6 +18,8 @@ constexpr const wchar_t* ClassName = L"TMainForm";
 constexpr int bRS232Id = 101;
 constexpr int bOpenId = 102;
 constexpr int bLoadProgId = 103;
+constexpr int lPortId = 104;
+constexpr int lNoteId = 106;
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 void RegisterClassOnce(HINSTANCE instance)
@@ -39,6 +42,17 @@ void RegisterClassOnce(HINSTANCE instance)
 
 // The names the program keeps are in the system's code page; Windows shows the wide form.
 std::wstring ShownName(const std::string& name) { return SystemPath(name).wstring(); }
+
+void AddTip(HWND tips, HWND owner, HWND label)
+{
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
 } // namespace
 
 TMainForm::TMainForm(MainFormOptions options)
@@ -57,14 +71,21 @@ TMainForm::TMainForm(MainFormOptions options)
     // Made in tab order: bRS232, bOpen, bLoadProg.
     bRS232 = MakeControl(window_, L"BUTTON", Text(bRS232Caption), button, MainFormDesign::bRS232, bRS232Id, bold);
     bOpen = MakeControl(window_, L"BUTTON", Text(bOpenCaption), button, MainFormDesign::bOpen, bOpenId, bold);
-    // Wraps a long path without blanks too, as an edit control would.
-    lFN = MakeControl(window_, L"STATIC", lFNText, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, MainFormDesign::lFN, -1,
-                      bold);
+    // SS_NOTIFY: the tool tips see the mouse over them.
+    const DWORD line = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY;
+    lPort = MakeControl(window_, L"STATIC", "", line, MainFormDesign::lPort, lPortId, bold);
+    lFN = MakeControl(window_, L"STATIC", lFNText, line, MainFormDesign::lFN, -1, bold);
+    lNote = MakeControl(window_, L"STATIC", "", SS_LEFT | SS_NOPREFIX, MainFormDesign::lNote, lNoteId, bold);
     bLoadProg =
         MakeControl(window_, L"BUTTON", Text(bLoadProgCaption), button, MainFormDesign::bLoadProg, bLoadProgId, bold);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDB_DECOR), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     focused_ = bRS232;
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
+                            0, window_, nullptr, instance, nullptr);
+    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
+    AddTip(tips_, window_, lPort);
+    AddTip(tips_, window_, lFN);
 
     placement_ = std::make_unique<Win32WindowPlacement>(window_);
     MainFormView& view = *this;
@@ -172,7 +193,51 @@ void TMainForm::PaintPicture(HDC dc)
     DeleteDC(source);
 }
 
-void TMainForm::ShowFileName(const std::string& fileName) { SetWindowTextW(lFN, ShownName(fileName).c_str()); }
+void TMainForm::ShowFitted(HWND label, const PathLine& line)
+{
+    RECT box{};
+    GetClientRect(label, &box);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const std::string shown = FittedLine(line, [&](const std::string& text) {
+        const std::wstring wide = Wide(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return size.cx <= box.right - box.left;
+    });
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    SetWindowTextW(label, Wide(shown).c_str());
+    std::wstring whole = Wide(line.Whole());
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    tool.lpszText = whole.data();
+    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainForm::ShowFileName(const std::string& fileName) { ShowFitted(lFN, {"", Utf8(ShownName(fileName)), ""}); }
+
+void TMainForm::ShowPort(const PathLine& line) { ShowFitted(lPort, line); }
+
+void TMainForm::ShowNote(const std::string& text) { SetWindowTextW(lNote, Wide(text).c_str()); }
+
+void TMainForm::ShowProgressNote(const std::string& text)
+{
+    if (TProgressForm* progress = CurrentProgressForm())
+        progress->SetNote(text);
+}
+
+void TMainForm::BringToFront()
+{
+    if (IsIconic(window_))
+        ShowWindow(window_, SW_RESTORE);
+    // A box or dialog that is open keeps the keys, and a download's window does (its Cancel
+    // answers Esc): the last one opened over it.
+    TProgressForm* progress = CurrentProgressForm();
+    SetForegroundWindow(GetLastActivePopup(progress ? progress->Handle() : window_));
+}
 
 void TMainForm::SetPortCaption(const std::string& caption) { SetWindowTextW(bRS232, Wide(caption).c_str()); }
 
@@ -212,13 +277,10 @@ std::optional<std::string> TMainForm::RunOpenDialog()
 int RunMainForm(const MainFormOptions& options)
 {
     TMainForm form(options);
+    if (form.Behaviour().SecondInstance())
+        return form.Behaviour().HandOverToRunningCopy();
     InstallProgressForm(form.Handle());
     form.Show();
-    if (form.Behaviour().SecondInstance()) {
-        ProcessPendingMessages();
-        InstallProgressForm(nullptr);
-        return 0;
-    }
     const int result = RunMessageLoop();
     InstallProgressForm(nullptr);
     return result;

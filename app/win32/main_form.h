@@ -26,6 +26,8 @@ public:
     HWND bOpen = nullptr;
     HWND bLoadProg = nullptr;
     HWND lFN = nullptr;
+    HWND lPort = nullptr;
+    HWND lNote = nullptr;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -34,6 +36,12 @@ private:
     void PaintPicture(HDC dc);
 
     void ShowFileName(const std::string& fileName) override;
+    void ShowPort(const PathLine& line) override;
+    void ShowNote(const std::string& text) override;
+    void ShowProgressNote(const std::string& text) override;
+    void BringToFront() override;
+    // The line in the label's one line, and whole in the label's tool tip.
+    void ShowFitted(HWND label, const PathLine& line);
     void SetPortCaption(const std::string& caption) override;
     void EnableLinkCommands(bool enabled) override;
     TWindowPlacement& Placement() override { return *placement_; }
@@ -45,11 +53,12 @@ private:
     HWND window_ = nullptr;
     HBITMAP picture_ = nullptr;
     HWND focused_ = nullptr; // the control that had the focus when the window was left
+    HWND tips_ = nullptr;    // the tool tips of lPort and lFN
     std::wstring openFolder_;
     std::unique_ptr<Win32WindowPlacement> placement_;
     std::unique_ptr<MainFormBehaviour> behaviour_;
 };
 
-// The program's main window from creation to the end of its message loop. A second instance is
-// shown once and returns at once, without FormClose.
+// The program's main window from creation to the end of its message loop. A second instance
+// hands its image over to the running one and returns without a window and without FormClose.
 int RunMainForm(const MainFormOptions& options = {});

@@ -28,7 +28,12 @@ void RegisterOnce(const wchar_t* name, Procedure procedure, HBRUSH background)
     windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
 }
+
+// At most one exists at a time.
+TProgressForm* current = nullptr;
 } // namespace
+
+TProgressForm* CurrentProgressForm() { return current; }
 
 TProgressForm::TProgressForm(HWND mainWindow)
 {
@@ -54,10 +59,13 @@ TProgressForm::TProgressForm(HWND mainWindow)
     const bool overMain = mainWindow && IsWindowVisible(mainWindow) && !IsIconic(mainWindow);
     CentreWindowOver(window_, overMain ? OuterRect(mainWindow) : WorkArea());
     AddKeyboardWindow(window_);
+    current = this;
 }
 
 TProgressForm::~TProgressForm()
 {
+    if (current == this)
+        current = nullptr;
     RemoveKeyboardWindow(window_);
     DestroyWindow(window_);
 }
@@ -65,7 +73,13 @@ TProgressForm::~TProgressForm()
 void TProgressForm::SetLabel(const std::string& text)
 {
     state_.Label = text;
-    SetWindowTextW(ProgressLabel, Wide(text).c_str());
+    SetWindowTextW(ProgressLabel, Wide(state_.ShownLabel()).c_str());
+}
+
+void TProgressForm::SetNote(const std::string& text)
+{
+    state_.Note = text;
+    SetWindowTextW(ProgressLabel, Wide(state_.ShownLabel()).c_str());
 }
 
 void TProgressForm::ShowGauge(bool visible)

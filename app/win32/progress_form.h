@@ -25,6 +25,8 @@ public:
     void SetProgress(int percent) override;
     void ShowCancel(bool visible) override;
     bool Cancelled() const override { return state_.Cancelled(); }
+    // A line beneath the stage text, kept through the stages.
+    void SetNote(const std::string& text);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -37,3 +39,5 @@ private:
 
 // Makes every download show a TProgressForm centred over mainWindow; nullptr restores the default.
 void InstallProgressForm(HWND mainWindow);
+// The progress window on the screen, if any: the boxes of a download belong above it.
+TProgressForm* CurrentProgressForm();

@@ -1,5 +1,7 @@
 #include "app/qt/main_form.h"
 #include "common/clock.h"
+#include "common/language.h"
+#include "common/text.h"
 #include "common/messages.h"
 #include "link/access_gate.h"
 #include "link/downloads/variant_downloads.h"
@@ -102,8 +104,8 @@ TEST_F(MainFormTest, LayoutAndTexts)
 {
     TMainForm form(Options());
     EXPECT_EQ(form.windowTitle(), "BootLoader for ARM  (Лорпа)");
-    EXPECT_EQ(form.minimumSize(), QSize(411, 216));
-    EXPECT_EQ(form.maximumSize(), QSize(411, 216));
+    EXPECT_EQ(form.minimumSize(), QSize(411, 232));
+    EXPECT_EQ(form.maximumSize(), QSize(411, 232));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -118,9 +120,11 @@ TEST_F(MainFormTest, LayoutAndTexts)
     };
     const Control controls[] = {
         {form.bRS232, {8, 8, 393, 25}, "Выбрать СОМ-порт"},
-        {form.bOpen, {8, 48, 393, 25}, "Открыть файл прошивки"},
-        {form.lFN, {16, 88, 369, 33}, "lFN"},
-        {form.bLoadProg, {8, 120, 393, 25}, "Загрузить"},
+        {form.lPort, {16, 37, 369, 14}, ""},
+        {form.bOpen, {8, 56, 393, 25}, "Открыть файл прошивки"},
+        {form.lFN, {16, 85, 369, 14}, "lFN"},
+        {form.lNote, {16, 102, 369, 28}, ""},
+        {form.bLoadProg, {8, 134, 393, 25}, "Загрузить"},
     };
     for (const Control& c : controls) {
         EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Text.toStdString();
@@ -131,8 +135,9 @@ TEST_F(MainFormTest, LayoutAndTexts)
         EXPECT_LE(QFontMetrics(c.Widget->font()).horizontalAdvance(text), c.Geometry.width() - 8)
             << text.toStdString();
     }
-    EXPECT_TRUE(form.lFN->wordWrap());
-    EXPECT_EQ(form.Image1->geometry(), QRect(96, 160, 240, 40));
+    EXPECT_FALSE(form.lFN->wordWrap());
+    EXPECT_TRUE(form.lNote->wordWrap());
+    EXPECT_EQ(form.Image1->geometry(), QRect(96, 176, 240, 40));
     EXPECT_FALSE(form.Image1->pixmap().isNull());
     EXPECT_EQ(TabOrder(form.bRS232), (std::vector<QWidget*>{form.bRS232, form.bOpen, form.bLoadProg}));
 
@@ -247,7 +252,7 @@ TEST_F(MainFormTest, PortAndFileCommandsReachTheSettingsFile)
     form->bOpen->click();
     EXPECT_TRUE(choose.Ran());
     EXPECT_EQ(form->FirmwareFileName(), image.string());
-    EXPECT_EQ(form->lFN->text().remove(QChar(0x200B)), QString::fromStdString(image.string()));
+    EXPECT_EQ(form->lFN->text(), QString::fromStdString(image.string()));
 
     EXPECT_TRUE(form->close());
     const std::string written = ReadFileBytes(settings);
@@ -348,6 +353,42 @@ TEST_F(MainFormTest, NumbersUseAFullStopWhateverTheLocale)
 
     std::locale::global(savedLocale);
     QLocale::setDefault(savedQtLocale);
+}
+
+// The image's and the port's paths shortened in the middle in either language: the file name
+// whole, the line within its label, the whole path on hover.
+TEST_F(MainFormTest, LongPathsKeepTheFileNameWholeInBothLanguages)
+{
+    const std::string image =
+        "/home/technician/очень длинная папка с прошивками/изделие 2024 ревизия Б/выпуск 7/прошивка_платы_v2.rom";
+    const std::string device = "/dev/serial/by-id/usb-Example_Cable_USB_to_RS485_Adapter_0123456789AB-if00-port0";
+    for (const Language language : {Language::Russian, Language::English}) {
+        SCOPED_TRACE(language == Language::Russian ? "ru" : "en");
+        const Language saved = CurrentLanguage();
+        UseLanguage(language);
+        WriteFileBytes(settings, " \r\n[RS232]\r\nPort=3\r\n[Ports]\r\nCOM3=" + device + "\r\n[Common]\r\nFN=" + image + "\r\n");
+        auto form = Shown();
+        const struct {
+            QLabel* Label;
+            QString Whole;
+            QString End;
+        } lines[] = {
+            {form->lFN, QString::fromStdString(image), QStringLiteral("/прошивка_платы_v2.rom")},
+            // A name wider than the line: cut in its own middle, its end still there.
+            {form->lPort, QString::fromStdString(Text("app.main.port", {{"port", "COM3 (" + device + ")"}})),
+             QStringLiteral("-if00-port0)")},
+        };
+        for (const auto& line : lines) {
+            const QString shown = line.Label->text();
+            EXPECT_TRUE(shown.endsWith(line.End)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_LE(line.Label->fontMetrics().horizontalAdvance(shown), line.Label->width()) << shown.toStdString();
+            EXPECT_EQ(line.Label->toolTip(), line.Whole);
+        }
+        form.reset();
+        EndRun();
+        UseLanguage(saved);
+    }
 }
 
 } // namespace

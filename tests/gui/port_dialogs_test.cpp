@@ -131,12 +131,13 @@ TEST(PortDialogsTest, PasswordDialogAnswers)
 TEST(PortDialogsTest, PortNumberDialogLayout)
 {
     TZr_RS232_SetNumDlg d;
-    ExpectLayout(d, "Выбор номера порта", QSize(337, 115),
-                 {{d.OKBtn, QRect(152, 78, 80, 27), "OK"},
-                  {d.CancelBtn, QRect(244, 78, 80, 27), "Cancel"},
+    ExpectLayout(d, "Выбор номера порта", QSize(337, 123),
+                 {{d.OKBtn, QRect(152, 86, 80, 27), "OK"},
+                  {d.CancelBtn, QRect(244, 86, 80, 27), "Cancel"},
                   {d.PCB, QRect(224, 8, 105, 21), ""},
-                  {d.Label1, QRect(8, 8, 201, 13), "Выберите последовательный порт"},
-                  {d.DescriptionLabel, QRect(8, 44, 321, 28), ""}});
+                  {d.Label1, QRect(8, 8, 201, 26), "Выберите последовательный порт"},
+                  {d.PathLabel, QRect(8, 36, 201, 13), ""},
+                  {d.DescriptionLabel, QRect(8, 52, 321, 28), ""}});
     EXPECT_FALSE(d.PCB->isEditable());
     EXPECT_EQ(d.focusWidget(), d.PCB);
     // A USB adapter's description, as long as they come, fits the label's two lines.

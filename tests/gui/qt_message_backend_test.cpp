@@ -1,7 +1,11 @@
 #include "app/qt/qt_message_backend.h"
+#include "app/qt/qt_translations.h"
+#include "common/language.h"
 #include "tests/gui/modal_action.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QTest>
 
@@ -79,6 +83,21 @@ TEST(QtMessageBackendTest, ConfirmationReportsTheAnswer)
         EXPECT_EQ(seen.Icon, QMessageBox::Question);
         EXPECT_EQ(seen.Buttons, QStringList({"&Yes", "&No"}));
     }
+}
+
+// With Qt's own translations loaded for a Russian user, Qt's dialogs speak Russian and the
+// program's boxes keep their captions and buttons.
+TEST(QtMessageBackendTest, QtsTranslationsLeaveTheBoxesTheirWords)
+{
+    ASSERT_EQ(CurrentLanguage(), Language::Russian);
+    UseQtTranslations(*qApp);
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("File &name:"));
+    Seen seen;
+    ShowAndPress(MessageKind::Confirmation, seen, [](QMessageBox& box) { Button(box, "&No")->click(); });
+    EXPECT_EQ(seen.Title, "Confirm");
+    EXPECT_EQ(seen.Buttons, QStringList({"&Yes", "&No"}));
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
 }
 
 } // namespace

@@ -72,3 +72,22 @@ TEST_F(PortNamesTest, ABareComNameGoesThroughTheDeviceNamespace)
     for (const auto& [name, opened] : cases)
         EXPECT_EQ(DeviceNamespaceName(name), opened) << name;
 }
+
+namespace {
+
+// A Windows user knows \\?\COM3 as COM3; URLs and device paths stay as they are.
+TEST(ShownPortPath, WithoutTheDeviceNamespacePrefix)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\\\?\\COM3", "COM3"},
+        {"\\\\.\\COM12", "COM12"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"rfc2217://10.0.0.5:2001", "rfc2217://10.0.0.5:2001"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {"", ""},
+    };
+    for (const auto& [path, shown] : cases)
+        EXPECT_EQ(ShownPortPath(path), shown) << path;
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "app/forms/main_form_behaviour.h"
 #include "app/forms/program_help.h"
 #include "app/forms/main_form_design.h"
+#include "app/forms/path_line.h"
 #include "app/forms/progress_form_state.h"
 #include "common/clock.h"
 #include "common/language.h"
@@ -12,6 +13,8 @@
 #include "platform/component.h"
 #include "platform/file_names.h"
 #include "platform/port_names.h"
+#include "link/downloads/variant_downloads.h"
+#include "tests/support/scripted_progress.h"
 #include "tests/support/scripted_serial_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -111,8 +114,22 @@ public:
     int NormalLeft = 0;
     int NormalTop = 0;
     std::optional<std::string> OpenAnswer;
+    std::string Note;
+
+    // The last call that starts with `what`, without it; "" when there is none.
+    std::string Last(const std::string& what) const
+    {
+        for (auto it = Calls.rbegin(); it != Calls.rend(); ++it)
+            if (it->rfind(what + " ", 0) == 0)
+                return it->substr(what.size() + 1);
+        return {};
+    }
 
     void ShowFileName(const std::string& fileName) override { Calls.push_back("ShowFileName " + fileName); }
+    void ShowPort(const PathLine& line) override { Calls.push_back("ShowPort " + line.Whole()); }
+    void ShowNote(const std::string& text) override { Note = text; }
+    void ShowProgressNote(const std::string& text) override { Calls.push_back("ShowProgressNote " + text); }
+    void BringToFront() override { Calls.push_back("BringToFront"); }
     void SetPortCaption(const std::string& caption) override { Calls.push_back("SetPortCaption " + caption); }
     void EnableLinkCommands(bool enabled) override
     {
@@ -183,10 +200,11 @@ TEST_F(MainFormBehaviourTest, FirstShowRunsTheStartUpThenCentresTheNormalPlaceIn
         EXPECT_EQ(view.Calls.front(), "UseFullStop");
         EXPECT_EQ(view.Calls.back(), "EnableLinkCommands on");
         EXPECT_EQ(std::count(view.Calls.begin(), view.Calls.end(), "ShowFileName /srv/a.rom"), 1);
+        EXPECT_EQ(view.Last("ShowPort"), "Порт: COM3");
         EXPECT_EQ(view.State, c.State);
-        // (1024 - 417) / 2 and (768 - 251) / 2: by the outer frame, not the client area.
+        // (1024 - 417) / 2 and (768 - 267) / 2: by the outer frame, not the client area.
         EXPECT_EQ(view.NormalLeft, 303);
-        EXPECT_EQ(view.NormalTop, 258);
+        EXPECT_EQ(view.NormalTop, 250);
         Application().DestroyComponents();
         LinkDevice = nullptr;
     }
@@ -337,6 +355,178 @@ TEST_F(MainFormBehaviourTest, NoFreePortAtStartIsToldByTheWindowOnce)
     behaviour.FirstShow();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{Text(NoFreePortMessage)});
     EXPECT_EQ(line.Probes.size(), 32u);
+}
+
+// Each character counts one: a line of `width` characters.
+bool FitsIn(const std::string& text, size_t width)
+{
+    size_t characters = 0;
+    for (const char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters <= width;
+}
+
+TEST(FittedLine, ThePathLosesTheMiddleOfItsFolderAndTheFileNameStaysWhole)
+{
+    const struct {
+        PathLine Line;
+        size_t Width;
+        const char* Shown;
+    } cases[] = {
+        {{"", "/srv/a.rom", ""}, 40, "/srv/a.rom"},
+        {{"", "/home/user/projects/board/v2/firmware.rom", ""}, 30, "/home/us…board/v2/firmware.rom"},
+        {{"", "/home/пользователь/прошивки/плата.rom", ""}, 24, "/home/п…ошивки/плата.rom"},
+        {{"", "C:\\Users\\tech\\Desktop\\images\\big.rom", ""}, 20, "C:\\Use…mages\\big.rom"},
+        // Only a name wider than the line loses characters of its own: its start and end stay.
+        {{"", "/srv/a-long-name.rom", ""}, 17, "…/a-long-name.rom"},
+        {{"", "/srv/a-very-long-firmware-name.rom", ""}, 10, "…/a-ve…rom"},
+        {{"", "firmware-without-folder.rom", ""}, 10, "firmware-without-folder.rom"},
+        // The text around the path stays.
+        {{"Port: COM3 (", "/dev/serial/by-id/usb-adapter-port0", ")"}, 36, "Port: COM3 (/d…id/usb-adapter-port0)"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = FittedLine(c.Line, [&c](const std::string& text) { return FitsIn(text, c.Width); });
+        EXPECT_EQ(shown, c.Shown) << c.Line.Whole();
+    }
+    EXPECT_EQ(PathLineOf(std::string("Порт: COM3 (") + PathMarker + ")", "/dev/ttyUSB0").Whole(),
+              "Порт: COM3 (/dev/ttyUSB0)");
+}
+
+TEST_F(MainFormBehaviourTest, ThePortLineShowsThePortWithWhatItNames)
+{
+    SetPortPath(3, "/dev/ttyUSB0");
+    SetPortPath(4, "\\\\?\\COM4");
+    line.Available = {3, 4};
+    const struct {
+        const char* Stored;
+        const char* Shown;
+    } cases[] = {{"Port=3", "Порт: COM3 (/dev/ttyUSB0)"}, {"Port=4", "Порт: COM4"}};
+    for (const auto& c : cases) {
+        WriteFileBytes(settings, std::string(" \r\n[RS232]\r\n") + c.Stored + "\r\n");
+        view = RecordingView();
+        MainFormBehaviour behaviour(view, Options());
+        behaviour.FirstShow();
+        EXPECT_EQ(view.Last("ShowPort"), c.Shown);
+        EXPECT_EQ(view.Note, "");
+        Application().DestroyComponents();
+        LinkDevice = nullptr;
+    }
+}
+
+// The stored port is unplugged: the window says which port stands in for it, and Download asks
+// before anything goes out on it.
+TEST_F(MainFormBehaviourTest, AStandInPortIsToldAndConfirmedBeforeTheDownload)
+{
+    WriteFileBytes(settings, " \r\n[RS232]\r\nPort=9\r\n");
+    const std::string image = (folder / "firmware.rom").string();
+    WriteFileBytes(image, std::string(2048, '\xFF') + std::string("\x01\x00\x01\x00\x00\x00\x08", 7));
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    behaviour.FirmwareFileName = image;
+    EXPECT_EQ(view.Note, "Сохранённый порт COM9 не найден, вместо него взят COM3.");
+
+    ScriptedProgress progress;
+    progress.CancelAtPoll = 1;
+    messages.Answers = {mrNo};
+    const int opened = line.Count("open 3");  // the start-up's
+    behaviour.bLoadProgClick();
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, MessageKind::Confirmation);
+    EXPECT_EQ(messages.Messages[0].Text, "Сохранённый порт COM9 не найден. Загрузить прошивку через COM3?");
+    EXPECT_EQ(progress.Created, 0);
+    EXPECT_EQ(line.Count("open 3"), opened);
+
+    // Agreed once, the port is not asked about again in this run.
+    messages.Answers = {mrYes};
+    behaviour.bLoadProgClick();
+    behaviour.bLoadProgClick();
+    EXPECT_EQ(messages.Messages.size(), 2u);
+    EXPECT_EQ(progress.Created, 2);
+
+    // The saved adapter is back: it is used, and nothing is left to tell.
+    line.Available = {3, 9};
+    behaviour.bLoadProgClick();
+    EXPECT_EQ(LinkDevice->PortNumber, 9);
+    EXPECT_EQ(view.Note, "");
+    EXPECT_EQ(view.Last("ShowPort"), "Порт: COM9");
+    EXPECT_EQ(progress.Created, 3);
+}
+
+// A user whom no port lets in: Download says why and starts nothing.
+TEST_F(MainFormBehaviourTest, DownloadWithoutAUsablePortSaysWhyAndDoesNotStart)
+{
+    SetPortPath(3, "/dev/ttyUSB0");
+    line.Available = {3};
+    line.TakenByOthers = {3};
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    messages.Messages.clear();
+    EXPECT_EQ(view.Last("ShowPort"), "Порт: нет свободного");
+    ScriptedProgress progress;
+    behaviour.FirmwareFileName = (folder / "firmware.rom").string();
+    behaviour.bLoadProgClick();
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, MessageKind::Error);
+    EXPECT_EQ(messages.Messages[0].Text, NoFreePortText(*LinkDevice));
+    EXPECT_EQ(progress.Created, 0);
+    EXPECT_TRUE(line.Events.empty());
+
+    // The port freed meanwhile is found at the next Download.
+    line.TakenByOthers = {};
+    progress.CancelAtPoll = 1;
+    behaviour.bLoadProgClick();
+    EXPECT_EQ(progress.Created, 1);
+    EXPECT_EQ(view.Last("ShowPort"), "Порт: COM3 (/dev/ttyUSB0)");
+}
+
+TEST_F(MainFormBehaviourTest, AFileHandedOverIsTakenAtOnceOrOnceTheDownloadEnds)
+{
+    MainFormBehaviour behaviour(view, Options());
+    behaviour.FirstShow();
+    ASSERT_NE(behaviour.HandOvers(), nullptr);
+    view.Calls.clear();
+    behaviour.FileHandedOver("/srv/images/big.rom");
+    EXPECT_EQ(behaviour.FirmwareFileName, "/srv/images/big.rom");
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"BringToFront", "ShowFileName /srv/images/big.rom"}));
+
+    // During a download: told in both windows, taken after the run, written at the close.
+    ScriptedProgress progress;
+    std::string firmwareDuringRun;
+    progress.OnLabel = [&](const std::string& label) {
+        if (label != Text(PowerCycleLabel))
+            return;
+        behaviour.FileHandedOver("/srv/images/next.rom");
+        firmwareDuringRun = behaviour.FirmwareFileName;
+        EXPECT_EQ(view.Note, "Файл next.rom будет взят после загрузки.");
+    };
+    progress.CancelAtPoll = 1;
+    view.Calls.clear();
+    behaviour.bLoadProgClick();
+    EXPECT_EQ(firmwareDuringRun, "/srv/images/big.rom");
+    EXPECT_EQ(view.Last("ShowProgressNote"), "Файл next.rom будет взят после загрузки.");
+    EXPECT_EQ(behaviour.FirmwareFileName, "/srv/images/next.rom");
+    EXPECT_EQ(view.Last("ShowFileName"), "/srv/images/next.rom");
+    EXPECT_EQ(view.Note, "");
+    EXPECT_TRUE(behaviour.CloseRequested());
+    EXPECT_NE(ReadFileBytes(settings).find("FN=/srv/images/next.rom\r\n"), std::string::npos);
+}
+
+// A second start with no copy to take its file is told so; without a file it ends quietly.
+TEST_F(MainFormBehaviourTest, ASecondStartWhoseFileIsNotTakenSaysSo)
+{
+    TJustOne running("armloader", (folder / "locks").string());
+    MainFormOptions options = Options();
+    MainFormBehaviour quiet(view, options);
+    ASSERT_TRUE(quiet.SecondInstance());
+    EXPECT_EQ(quiet.HandOvers(), nullptr);
+    EXPECT_EQ(quiet.HandOverToRunningCopy(), 0);
+    EXPECT_TRUE(messages.Messages.empty());
+
+    options.ImageFile = "/srv/images/big.rom";
+    options.HandOverLimit = std::chrono::milliseconds(50);
+    MainFormBehaviour second(view, options);
+    EXPECT_EQ(second.HandOverToRunningCopy(), 1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Запущенная программа не приняла файл /srv/images/big.rom."});
 }
 
 } // namespace

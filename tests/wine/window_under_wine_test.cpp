@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/boot_sim.h"
+#include "sim/sim_variant.h"
 #include "tests/support/case_budget.h"
 #include "tests/support/missing_part.h"
 #include "tests/support/rom_trailer.h"
@@ -76,6 +77,28 @@ protected:
         return probe.Output;
     }
 
+    // Waits until no window of this title is left, while the case has time; false if one stays.
+    bool WaitGone(const std::string& title) const
+    {
+        while (budget_.Left() > 5s)
+            if (StartProbe({"window", title, "0"})->Wait(budget_.Left()).ExitCode == 1)
+                return true;
+        return false;
+    }
+
+    // Answers a box with a key, typed again while it stays: a key that reaches it before the
+    // manager has handed it the focus is lost.
+    bool Answer(const std::string& title, const std::string& key) const
+    {
+        while (budget_.Left() > 10s) {
+            display_->Keys(title, {key});
+            for (const auto retype = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < retype;)
+                if (StartProbe({"window", title, "0"})->Wait(budget_.Left()).ExitCode == 1)
+                    return true;
+        }
+        return false;
+    }
+
     // The desktop of this display goes with it.
     void TearDown() override
     {
@@ -98,18 +121,20 @@ TEST_F(WindowUnderWine, MainWindowLayoutTabOrderAndSettingsWrittenAtClose)
     const auto program = StartProgram();
     const std::string window = ReadWindow(MainTitle);
 
-    EXPECT_EQ(Line(window, "client"), "411 216") << window;
+    EXPECT_EQ(Line(window, "client"), "411 232") << window;
     EXPECT_EQ(Line(window, "control 101"), "Button 8 8 393 25 11 Выбрать СОМ-порт") << window;
-    EXPECT_EQ(Line(window, "control 102"), "Button 8 48 393 25 11 Открыть файл прошивки") << window;
-    EXPECT_EQ(Line(window, "control -1"), "Static 16 88 369 33 11 ") << window;
-    EXPECT_EQ(Line(window, "control 103"), "Button 8 120 393 25 11 Загрузить") << window;
+    EXPECT_EQ(Line(window, "control 104"), "Static 16 37 369 14 11 Порт: COM2") << window;
+    EXPECT_EQ(Line(window, "control 102"), "Button 8 56 393 25 11 Открыть файл прошивки") << window;
+    EXPECT_EQ(Line(window, "control -1"), "Static 16 85 369 14 11 ") << window;
+    EXPECT_EQ(Line(window, "control 106"), "Static 16 102 369 28 11 ") << window;
+    EXPECT_EQ(Line(window, "control 103"), "Button 8 134 393 25 11 Загрузить") << window;
     EXPECT_EQ(Line(window, "tab"), "101 102 103") << window;
     EXPECT_EQ(Line(window, "state"), "normal") << window;
     // Centred by the outer frame, whatever the settings said.
     std::istringstream outer(Line(window, "outer"));
     int left = 0, top = 0, width = 0, height = 0;
     outer >> left >> top >> width >> height;
-    EXPECT_GT(height, 216) << window;
+    EXPECT_GT(height, 232) << window;
     EXPECT_EQ(left, (XDisplay::Width - width) / 2) << window;
     EXPECT_EQ(top, (XDisplay::Height - height) / 2) << window;
 
@@ -222,10 +247,10 @@ TEST_F(WindowUnderWine, PortNumberDialogAnswersOkAndEsc)
         SCOPED_TRACE(c.Key);
         const auto dialog = StartProbe({"dialog", "number"});
         const std::string window = ReadWindow("Выбор номера порта");
-        // Two lines taller than the old design, for the port's description.
-        EXPECT_EQ(Line(window, "client"), "337 115") << window;
-        EXPECT_EQ(Line(window, "control 1"), "Button 152 78 80 27 11 OK") << window;
-        EXPECT_EQ(Line(window, "control 2"), "Button 244 78 80 27 11 Cancel") << window;
+        // Taller than the old design, for the port's description and the prompt's second line.
+        EXPECT_EQ(Line(window, "client"), "337 123") << window;
+        EXPECT_EQ(Line(window, "control 1"), "Button 152 86 80 27 11 OK") << window;
+        EXPECT_EQ(Line(window, "control 2"), "Button 244 86 80 27 11 Cancel") << window;
         EXPECT_EQ(Line(window, "control 102").substr(0, 25), "ComboBox 224 8 105 21 11 ") << window;
         EXPECT_TRUE(display_->Keys("Выбор номера порта", {c.Key}));
         const ChildResult answer = dialog->Wait(budget_.Left());
@@ -343,6 +368,142 @@ TEST_F(WindowUnderWine, StoredMaximisedStateOpensTheWindowMaximised)
     EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
     ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
     EXPECT_NE(Settings().find("[MainWindow]\r\nState=2\r\n"), std::string::npos) << Settings();
+}
+
+// The names of the managed windows, bottom to top.
+std::vector<std::string> Stacking(const XDisplay& display)
+{
+    const std::string output =
+        display
+            .Run({"sh", "-c",
+                  "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do "
+                  "xdotool getwindowname $w; done"})
+            .Output;
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line);
+    return names;
+}
+
+std::string ActiveWindowName(const XDisplay& display)
+{
+    std::string name = display.Run({"sh", "-c", "xdotool getactivewindow getwindowname"}).Output;
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+void WriteRom(const std::filesystem::path& file)
+{
+    std::vector<uint8_t> rom(2048 + 7, 0x5A);
+    const std::vector<uint8_t> trailer = RomTrailer(1, 0x0100, 0x08004000);
+    std::copy(trailer.begin(), trailer.end(), rom.end() - trailer.size());
+    WriteFileBytes(file, std::string(rom.begin(), rom.end()));
+}
+
+// A second start with a file hands it over and ends; the running window shows the file, and
+// during a download says it takes it after (while the run waits for a board that never answers).
+TEST_F(WindowUnderWine, ASecondStartHandsItsFileToTheRunningWindow)
+{
+    BootSim sim;
+    sim.IgnoreIdentify(1000000);
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteRom(folder_ / "firmware.rom");
+    WriteRom(folder_ / "big.rom");
+    WriteRom(folder_ / "next.rom");
+    WriteSettings(" \r\n[RS232]\r\nPort=2\r\n[Common]\r\nFN=" + WinePrefix::WindowsPath(folder_ / "firmware.rom") + "\r\n");
+    const auto first = StartProgram();
+    ReadWindow(MainTitle);
+    const auto handOver = [this](const std::string& file) {
+        const ChildResult second =
+            prefix_.Start(program_, {WinePrefix::WindowsPath(folder_ / file)}, "", display_->Name())->Wait(budget_.Left());
+        EXPECT_FALSE(second.TimedOut) << second.Output;
+        EXPECT_EQ(second.ExitCode, 0) << second.Output;
+    };
+    handOver("big.rom");
+    EXPECT_NE(Line(ReadWindow(MainTitle), "control -1").find("big.rom"), std::string::npos);
+
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Tab", "space"}));
+    ReadWindow("Progress...");
+    handOver("next.rom");
+    const std::string progress = ReadWindow("Progress...");
+    EXPECT_NE(progress.find("Файл next.rom будет взят после загрузки."), std::string::npos) << progress;
+    EXPECT_EQ(ActiveWindowName(*display_), "Progress...");
+    EXPECT_NE(Line(ReadWindow(MainTitle), "control -1").find("big.rom"), std::string::npos);
+    EXPECT_TRUE(display_->Keys("Progress...", {"Escape"}));
+    EXPECT_TRUE(WaitGone("Progress..."));
+    EXPECT_NE(Line(ReadWindow(MainTitle), "control -1").find("next.rom"), std::string::npos);
+
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(first->Wait(budget_.Left()).TimedOut);
+    EXPECT_NE(Settings().find("next.rom\r\n"), std::string::npos) << Settings();
+}
+
+// A board of another type: the error box opens above the progress window, with the keys.
+TEST_F(WindowUnderWine, TheBoxOfAMismatchIsAboveTheProgressWindowWithTheKeys)
+{
+    BootSim sim;
+    sim.SetIdentity(244, SimIdentity{2, 0x0100});
+    const auto port = prefix_.MapPort(2, sim.SlavePath());
+    WriteRom(folder_ / "firmware.rom");
+    WriteSettings(" \r\n[RS232]\r\nPort=2\r\n[Common]\r\nFN=" + WinePrefix::WindowsPath(folder_ / "firmware.rom") + "\r\n");
+    const auto program = StartProgram();
+    ReadWindow(MainTitle);
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Tab", "space"}));
+    EXPECT_NE(ReadWindow("Error").find("Тип МК не совпадает с версией ПО."), std::string::npos);
+    ASSERT_TRUE(display_->WaitForManager(budget_.Left()));
+    const std::vector<std::string> stacking = Stacking(*display_);
+    const auto at = [&stacking](const std::string& name) { return std::find(stacking.begin(), stacking.end(), name); };
+    ASSERT_NE(at("Progress..."), stacking.end()) << ::testing::PrintToString(stacking);
+    EXPECT_GT(at("Error"), at("Progress...")) << ::testing::PrintToString(stacking);
+    EXPECT_EQ(ActiveWindowName(*display_), "Error");
+    EXPECT_TRUE(display_->Keys("Error", {"Return"}));
+    EXPECT_EQ(StartProbe({"window", "Progress...", "0"})->Wait(budget_.Left()).ExitCode, 1);
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
+}
+
+// The saved port is gone: the window names the one that stands in for it, and Download asks
+// first; without any usable port, Download says so and shows no progress window.
+TEST_F(WindowUnderWine, AMissingSavedPortIsToldAndConfirmedBeforeTheDownload)
+{
+    WriteRom(folder_ / "firmware.rom");
+    WriteSettings(" \r\n[RS232]\r\nPort=9\r\n[Common]\r\nFN=" + WinePrefix::WindowsPath(folder_ / "firmware.rom") + "\r\n");
+    BootSim sim;
+    const auto port = prefix_.MapPort(3, sim.SlavePath());
+    const auto program = StartProgram();
+    const std::string window = ReadWindow(MainTitle);
+    EXPECT_EQ(Line(window, "control 104"), "Static 16 37 369 14 11 Порт: COM3") << window;
+    EXPECT_EQ(Line(window, "control 106"),
+              "Static 16 102 369 28 11 Сохранённый порт COM9 не найден, вместо него взят COM3.")
+        << window;
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Tab", "space"}));
+    EXPECT_NE(ReadWindow("Confirm").find("Сохранённый порт COM9 не найден. Загрузить прошивку через COM3?"),
+              std::string::npos);
+    EXPECT_TRUE(display_->Keys("Confirm", {"Escape"}));
+    EXPECT_TRUE(WaitGone("Confirm"));
+    EXPECT_EQ(StartProbe({"window", "Progress...", "0"})->Wait(budget_.Left()).ExitCode, 1);
+    EXPECT_TRUE(sim.Log().Frames().empty());
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
+}
+
+// No port at all: told at the start, and again at Download, which shows no progress window.
+TEST_F(WindowUnderWine, DownloadWithoutAUsablePortSaysSoAndDoesNotStart)
+{
+    WriteRom(folder_ / "firmware.rom");
+    WriteSettings(" \r\n[RS232]\r\nPort=2\r\n[Common]\r\nFN=" + WinePrefix::WindowsPath(folder_ / "firmware.rom") + "\r\n");
+    const auto program = StartProgram();
+    EXPECT_NE(ReadWindow("Error").find("Нет свободного COM-порта!"), std::string::npos);
+    EXPECT_TRUE(Answer("Error", "Return"));
+    EXPECT_NE(Line(ReadWindow(MainTitle), "control 104").find("Порт: нет свободного"), std::string::npos);
+    EXPECT_TRUE(display_->Keys(MainTitle, {"Tab", "Tab", "space"}));
+    EXPECT_NE(ReadWindow("Error").find("Нет свободного COM-порта!"), std::string::npos);
+    EXPECT_EQ(StartProbe({"window", "Progress...", "0"})->Wait(budget_.Left()).ExitCode, 1);
+    EXPECT_TRUE(Answer("Error", "Return"));
+    EXPECT_EQ(StartProbe({"close", MainTitle})->Wait(budget_.Left()).ExitCode, 0);
+    ASSERT_FALSE(program->Wait(budget_.Left()).TimedOut);
 }
 
 } // namespace

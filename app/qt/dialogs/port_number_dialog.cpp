@@ -1,6 +1,7 @@
 #include "app/qt/dialogs/port_number_dialog.h"
 
 #include "app/dialogs/dialog_designs.h"
+#include "app/dialogs/dialog_rules.h"
 #include "app/qt/dialogs/fixed_dialog.h"
 #include "app/qt/dialogs/frame_centring.h"
 #include "app/qt/dialogs/stock_buttons.h"
@@ -42,7 +43,7 @@ void TZr_RS232_SetNumDlg::SetEntries(const std::vector<PortDialogs::PortEntry>& 
 {
     PCB->clear();
     for (const PortDialogs::PortEntry& entry : entries) {
-        const QString path = QString::fromStdString(entry.DevicePath);
+        const QString path = QString::fromStdString(PortPathShown(entry));
         PCB->addItem(QString::fromStdString(entry.Text), path);
         PCB->setItemData(PCB->count() - 1, path, Qt::ToolTipRole);
         PCB->setItemData(PCB->count() - 1, QString::fromStdString(entry.Description), DescriptionRole);

@@ -126,7 +126,7 @@ private:
     void ShowPath()
     {
         const PortDialogs::PortEntry* entry = SelectedEntry();
-        SetWindowTextW(path_, entry ? Wide(entry->DevicePath).c_str() : L"");
+        SetWindowTextW(path_, entry ? Wide(PortPathShown(*entry)).c_str() : L"");
         SetWindowTextW(description_, entry ? Wide(entry->Description).c_str() : L"");
     }
 
