@@ -214,10 +214,11 @@ std::optional<bool> Station::Record(const BoardResult& result)
     if (result.Outcome == DownloadOutcome::Withheld)
         return false;
     const BoardRecord record = AsJournalKeepsIt(RecordOf(result));
-    // The row goes into the journal before the log: a run that dies after writing it leaves a
-    // journal whose row the next start finds in the log, one that dies before, the row to write.
+    // The row goes into the journal before the log, with the log file it goes into: a run that
+    // dies after writing it leaves a journal whose row the next start finds in that file, under
+    // whatever name, one that dies before, the row to write.
     if (journal_)
-        journal_->Rewrite(JournalText(record));
+        journal_->Rewrite(JournalText(record, LogPlaceOf(log_->FileName())));
     GuardPageWrites(true);
     bool written = false;
     try {
