@@ -33,7 +33,7 @@ public:
 
     void SetLabel(const std::string& text) override;
     void ShowGauge(bool visible) override { terminal_->ShowGauge(visible); }
-    void SetProgress(int percent) override { terminal_->SetProgress(percent); }
+    void SetProgress(int percent) override;
     void ShowCancel(bool visible) override { terminal_->ShowCancel(visible); }
     bool Cancelled() const override { return terminal_->Cancelled(); }
     void DeviceAnswered() override;
@@ -42,12 +42,14 @@ public:
 
 private:
     void TellIdentity();
+    void NotePage();
 
     std::unique_ptr<TerminalProgress> terminal_;
     BoardContext& board_;
     RunEvents& events_;
     PagePlan plan_;
     std::chrono::steady_clock::time_point pagesStart_;
+    uint32_t notedPages_ = 0;
 };
 
 // Whether the report holds what the variant's Identify reply tells.

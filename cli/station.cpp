@@ -160,6 +160,7 @@ bool Station::ReadyToRecord(const DownloadReport& report)
     record.Code = InterruptedOutcome;
     record.Message = Text(InterruptedMessage);
     record.Seconds = SecondsSinceStart();
+    record.WriteSeconds = WriteSecondsSoFar();
     try {
         log_->Prove();
         journal_ = LockedNote::Write(JournalName(log_->FileName(), record.DevicePath), JournalText(record));
@@ -176,6 +177,13 @@ double Station::SecondsSinceStart() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart_).count();
 }
 
+std::optional<double> Station::WriteSecondsSoFar() const
+{
+    if (!board_.AnsweredAt)
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - *board_.AnsweredAt).count();
+}
+
 void Station::NotePages(const DownloadReport& report)
 {
     if (!journal_)
@@ -183,6 +191,7 @@ void Station::NotePages(const DownloadReport& report)
     // Not waited for on the disk: a page's time is the line's, and a killed run's count outlives it.
     interrupted_.PagesWritten = report.PagesWritten;
     interrupted_.Seconds = SecondsSinceStart();
+    interrupted_.WriteSeconds = WriteSecondsSoFar();
     journal_->Update(JournalText(interrupted_));
 }
 
