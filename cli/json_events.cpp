@@ -66,7 +66,7 @@ void JsonEvents::Result(const RunResult& result)
     if (result.Version)
         event["version"] = *result.Version;
     Put(out_, event);
-    resultTold_ = resultTold_ || !result.Earlier;
+    endTold_ = endTold_ || !result.Earlier;
 }
 
 void JsonEvents::Tally(const RunTally& tally)
@@ -77,6 +77,7 @@ void JsonEvents::Tally(const RunTally& tally)
                {"failed", tally.Failed},
                {"mismatch", tally.Mismatched},
                {"other", tally.Other}});
+    endTold_ = true;
 }
 
 void PrintImageInfoJson(std::ostream& out, const ImageInfo& info)

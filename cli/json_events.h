@@ -21,13 +21,13 @@ public:
     void Result(const RunResult& result) override;
     void Tally(const RunTally& tally) override;
 
-    // Whether a result of this run's own has been told: a run that failed before it had a board
-    // still ends in one.
-    bool ResultTold() const { return resultTold_; }
+    // Whether the run's end has been told: a result of its own, or a line's tally, after which
+    // nothing follows. A run that failed before it had a board still ends in a result.
+    bool EndTold() const { return endTold_; }
 
 private:
     std::ostream& out_;
-    bool resultTold_ = false;
+    bool endTold_ = false;
 };
 
 // --info --json: one object.

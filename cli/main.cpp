@@ -133,7 +133,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
-    if (options.Json && !options.ListPorts && !lines.ResultTold()) {
+    if (options.Json && !options.ListPorts && !lines.EndTold()) {
         RunResult result;
         result.Outcome = "failed";
         result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;

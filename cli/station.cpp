@@ -361,6 +361,12 @@ int Station::RunLine()
         // Ctrl+C before the bootloader answered: no board was there, the line just ends.
         if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
             break;
+        // --wait-seconds ran out with nobody there: the line ends, and that is no board either.
+        if (result.Outcome == DownloadOutcome::NoAnswer && result.Code == OutcomeRowOf(result.Outcome).LogWord) {
+            if (tally.Boards == 0)
+                code = ExitNoAnswer;
+            break;
+        }
         // The port gone before any bootloader answered is no board either: wait for the adapter.
         loaded = tally.Boards == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
         if (!loaded)
