@@ -24,7 +24,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <signal.h>
@@ -2071,6 +2074,39 @@ TEST_F(CliTest, TheJsonTallyCountsEachColumnApart)
     EXPECT_EQ(tally["failed"], 0);
     EXPECT_EQ(tally["mismatch"], 2);
     EXPECT_EQ(tally["other"], 1);
+}
+
+// A server that takes the connection and never answers is a line that no board came to, over
+// either kind of network port: no row, the tally of none, exit 3 once the wait is over.
+TEST_F(CliTest, AServerThatAcceptsAndNeverAnswersIsALineWithoutABoard)
+{
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // The system takes the connections into the backlog: nobody reads or writes them.
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string where = "://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::string image = WriteImage(MakeImage(2048));
+    for (const char* scheme : {"socket", "rfc2217"}) {
+        SCOPED_TRACE(scheme);
+        const fs::path log = folder / (std::string(scheme) + ".csv");
+
+        const CliResult r = Run({"--json", "--device", scheme + where, "--repeat", "--wait-seconds", "1", "--log",
+                                 log.string(), image});
+
+        EXPECT_EQ(r.ExitCode, 3) << r.Err;
+        EXPECT_EQ(ReadFileBytes(log), "");
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "tally");
+        EXPECT_EQ(lines.back()["boards"], 0);
+        EXPECT_EQ(std::ranges::count_if(lines, [](const auto& l) { return l["event"] == "result"; }), 0);
+    }
+    close(server);
 }
 
 TEST_F(CliTest, StationsSharingALogNeverRecordEachOthersBoards)
