@@ -151,7 +151,9 @@ JournalFields ReadJournal(const std::string& text)
     std::size_t from = whole.ErrorAt().value_or(1);
     while ((from = text.find(",\"", from > 0 ? from - 1 : 0)) != std::string::npos) {
         FieldReader rest(read.Fields, false);
-        json::sax_parse("{" + text.substr(from + 1), &rest);
+        std::string fragment = "{";
+        fragment.append(text, from + 1);
+        json::sax_parse(fragment, &rest);
         from = std::max(from + 1, from + rest.ErrorAt().value_or(text.size()));
     }
     return read;
