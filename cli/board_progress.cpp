@@ -60,11 +60,26 @@ void BoardProgress::PlanPages(const PagePlan& plan)
     terminal_->PlanPages(plan);
 }
 
+void BoardProgress::SetProgress(int percent)
+{
+    NotePage();
+    terminal_->SetProgress(percent);
+}
+
+// Before anything else is done after a page: a run killed at the next system call, the terminal's
+// write among them, still has the page in its journal.
+void BoardProgress::NotePage()
+{
+    if (board_.PageDone && board_.Report && board_.Report->PagesWritten != notedPages_) {
+        notedPages_ = board_.Report->PagesWritten;
+        board_.PageDone();
+    }
+}
+
 void BoardProgress::PagesDone(uint32_t done)
 {
+    NotePage();
     terminal_->PagesDone(done);
-    if (board_.PageDone)
-        board_.PageDone();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pagesStart_).count();
     events_.Page(done - 1, plan_.Pages, seconds > 0 ? done * double(plan_.PageSize) / seconds : 0);
 }

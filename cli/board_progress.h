@@ -35,7 +35,7 @@ public:
 
     void SetLabel(const std::string& text) override;
     void ShowGauge(bool visible) override { terminal_->ShowGauge(visible); }
-    void SetProgress(int percent) override { terminal_->SetProgress(percent); }
+    void SetProgress(int percent) override;
     void ShowCancel(bool visible) override { terminal_->ShowCancel(visible); }
     bool Cancelled() const override { return terminal_->Cancelled(); }
     void DeviceAnswered() override;
@@ -44,6 +44,7 @@ public:
 
 private:
     void TellIdentity();
+    void NotePage();
 
     std::unique_ptr<ProgressWindow> terminal_;
     std::function<void(const std::string&)> note_;
@@ -51,6 +52,7 @@ private:
     RunEvents& events_;
     PagePlan plan_;
     std::chrono::steady_clock::time_point pagesStart_;
+    uint32_t notedPages_ = 0;
 };
 
 // Whether the report holds what the variant's Identify reply tells.

@@ -78,7 +78,7 @@ void JsonEvents::Result(const RunResult& result)
     if (result.Version)
         event["version"] = *result.Version;
     Put(event);
-    resultTold_ = resultTold_ || !result.Earlier;
+    endTold_ = endTold_ || !result.Earlier;
 }
 
 namespace {
@@ -89,14 +89,18 @@ json TallyEvent(const RunTally& tally)
 }
 }  // namespace
 
-void JsonEvents::Tally(const RunTally& tally) { Put(TallyEvent(tally)); }
+void JsonEvents::Tally(const RunTally& tally)
+{
+    Put(TallyEvent(tally));
+    endTold_ = true;
+}
 
-void PrintRunTallyJson(std::ostream& out, const RunTally& tally, std::mutex& lock)
+void JsonEvents::WholeRunTally(const RunTally& tally)
 {
     json event = TallyEvent(tally);
     event["port"] = nullptr;
-    std::lock_guard<std::mutex> hold(lock);
-    WriteLine(out, event);
+    Put(event);
+    endTold_ = true;
 }
 
 void PrintImageInfoJson(std::ostream& out, const ImageInfo& info)

@@ -28,10 +28,12 @@ public:
     void Page(uint32_t index, uint32_t pages, double bytesPerSecond) override;
     void Result(const RunResult& result) override;
     void Tally(const RunTally& tally) override;
+    // The whole run's tally after the ports' own, which ends it: "port" is null.
+    void WholeRunTally(const RunTally& tally) override;
 
-    // Whether a result of this run's own has been told: a run that failed before it had a board
-    // still ends in one.
-    bool ResultTold() const { return resultTold_; }
+    // Whether the run's end has been told: a result of its own, or a line's tally, after which
+    // nothing follows. A run that failed before it had a board still ends in a result.
+    bool EndTold() const { return endTold_; }
 
 private:
     void Put(nlohmann::json event);
@@ -39,11 +41,9 @@ private:
     std::ostream& out_;
     std::optional<std::string> port_;
     std::mutex* lock_ = nullptr;
-    bool resultTold_ = false;
+    bool endTold_ = false;
 };
 
-// The whole run's tally after the ports' own: "port" is null.
-void PrintRunTallyJson(std::ostream& out, const RunTally& tally, std::mutex& lock);
 
 // --info --json: one object.
 void PrintImageInfoJson(std::ostream& out, const ImageInfo& info);

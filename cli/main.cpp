@@ -92,7 +92,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
     const bool terminal = !options.Json && StdoutIsTerminal();
     const bool colour = ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour();
     if (ports.size() > 1)
-        return RunStationSlots(options, ports, image ? &*image : nullptr, log.get(), json, terminal, colour);
+        return RunStationSlots(options, ports, image ? &*image : nullptr, log.get(), json, events, terminal, colour);
     const PortRef& port = ports.front();
     // Owned by the application object, as in the window program. No port scan: every open raises
     // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
@@ -146,7 +146,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
-    if (options.Json && !options.ListPorts && !lines.ResultTold() && options.Ports.size() < 2) {
+    if (options.Json && !options.ListPorts && !lines.EndTold()) {
         RunResult result;
         result.Outcome = "failed";
         result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;

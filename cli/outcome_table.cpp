@@ -34,6 +34,11 @@ std::string OutcomeCode(DownloadOutcome outcome, const char* errorCode)
     return errorCode;
 }
 
+bool IsLogWord(std::string_view word)
+{
+    return std::ranges::find(Rows, word, &OutcomeRow::LogWord) != std::ranges::end(Rows);
+}
+
 const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome)
 {
     const auto row = std::ranges::find(Rows, outcome, &OutcomeRow::Outcome);

@@ -48,6 +48,8 @@ public:
     virtual void Page(uint32_t, uint32_t, double) {}
     virtual void Result(const RunResult&) {}
     virtual void Tally(const RunTally&) {}
+    // After the tallies of several ports: the whole run's.
+    virtual void WholeRunTally(const RunTally&) {}
     // A station's line between boards: its adapter gone, and the wait for the board just loaded
     // to be taken away.
     virtual void AdapterGone() {}

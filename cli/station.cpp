@@ -163,6 +163,7 @@ bool Station::ReadyToRecord(const DownloadReport& report)
     record.Code = InterruptedOutcome;
     record.Message = Text(InterruptedMessage);
     record.Seconds = SecondsSinceStart();
+    record.WriteSeconds = WriteSecondsSoFar();
     try {
         log_->Prove();
         journal_ = LockedNote::Write(JournalName(log_->FileName(), record.DevicePath), JournalText(record));
@@ -179,6 +180,13 @@ double Station::SecondsSinceStart() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart_).count();
 }
 
+std::optional<double> Station::WriteSecondsSoFar() const
+{
+    if (!board_.AnsweredAt)
+        return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - *board_.AnsweredAt).count();
+}
+
 void Station::NotePages(const DownloadReport& report)
 {
     if (!journal_)
@@ -186,6 +194,7 @@ void Station::NotePages(const DownloadReport& report)
     // Not waited for on the disk: a page's time is the line's, and a killed run's count outlives it.
     interrupted_.PagesWritten = report.PagesWritten;
     interrupted_.Seconds = SecondsSinceStart();
+    interrupted_.WriteSeconds = WriteSecondsSoFar();
     journal_->Update(JournalText(interrupted_));
 }
 
@@ -217,10 +226,11 @@ std::optional<bool> Station::Record(const BoardResult& result)
     if (result.Outcome == DownloadOutcome::Withheld)
         return false;
     const BoardRecord record = AsJournalKeepsIt(RecordOf(result));
-    // The row goes into the journal before the log: a run that dies after writing it leaves a
-    // journal whose row the next start finds in the log, one that dies before, the row to write.
+    // The row goes into the journal before the log, with the log file it goes into: a run that
+    // dies after writing it leaves a journal whose row the next start finds in that file, under
+    // whatever name, one that dies before, the row to write.
     if (journal_)
-        journal_->Rewrite(JournalText(record));
+        journal_->Rewrite(JournalText(record, LogPlaceOf(log_->FileName())));
     GuardPageWrites(true);
     bool written = false;
     try {
@@ -358,6 +368,12 @@ int Station::RunLine()
         // Ctrl+C before the bootloader answered: no board was there, the line just ends.
         if (result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered)
             break;
+        // --wait-seconds ran out with nobody there: the line ends, and that is no board either.
+        if (result.Outcome == DownloadOutcome::NoAnswer && result.Code == OutcomeRowOf(result.Outcome).LogWord) {
+            if (tally.Boards == 0)
+                code = ExitNoAnswer;
+            break;
+        }
         // The port gone before any bootloader answered is no board either: wait for the adapter.
         loaded = tally.Boards == 0 || result.Report.Answered || link_.OpenProblem.Kind == PortProblemKind::None;
         if (!loaded)

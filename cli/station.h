@@ -65,6 +65,7 @@ private:
     bool ReadyToRecord(const DownloadReport& report);
     BoardRecord RecordOf(const BoardResult& result) const;
     double SecondsSinceStart() const;  // of the board being loaded
+    std::optional<double> WriteSecondsSoFar() const;  // since its bootloader answered, if it has
     // After each page: the journal's count of pages written, should the program die.
     void NotePages(const DownloadReport& report);
     // The board's row: nothing without a log, else whether it was written (the message shown

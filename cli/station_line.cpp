@@ -127,9 +127,6 @@ public:
         if (!result.Earlier) {
             ++state.Boards;
             ++(finished ? state.Finished : state.Failed);
-            ++Results;
-            if (result.ExitCode == ExitNoAnswer)
-                ++Unanswered;
         }
         state.Now = finished ? SlotState::Stage::Finished : SlotState::Stage::Failed;
         state.Detail = result.Code;
@@ -140,9 +137,6 @@ public:
     void Tally(const RunTally& tally) override { next_.Tally(tally); }
     void AdapterGone() override { Set(SlotState::Stage::AdapterGone); }
     void AwaitingRemoval() override { Set(SlotState::Stage::Leaving); }
-
-    uint32_t Results = 0;     // of this run's boards, told
-    uint32_t Unanswered = 0;  // of them, the waits that ended without a board
 
 private:
     void Set(SlotState::Stage stage, std::string detail = {})
@@ -226,10 +220,6 @@ void RunSlot(StationLine::Slot& slot, const CliOptions& options, const FirmwareI
     station.ColourEndLines(control.Colour);
     slot.Code = options.Repeat ? station.RunLine() : station.RunOnce();
     slot.Tally = station.Tally();
-    // A line whose wait ran out before any board came saw none.
-    if (options.Repeat && slot.Code == ExitFinished && slot.Events.Results == slot.Events.Unanswered &&
-        slot.Events.Results > 0)
-        slot.Code = ExitNoAnswer;
 }
 
 int RunStatus(const std::vector<std::unique_ptr<StationLine::Slot>>& slots)

@@ -12,7 +12,7 @@
 #include <mutex>
 
 int RunStationSlots(const CliOptions& options, const std::vector<PortRef>& ports, const FirmwareImage* image,
-                    AppendFile* log, std::ostream& json, bool terminal, bool colour)
+                    AppendFile* log, std::ostream& json, RunEvents& run, bool terminal, bool colour)
 {
     std::vector<std::string> labels;
     for (const PortRef& port : ports)
@@ -53,7 +53,6 @@ int RunStationSlots(const CliOptions& options, const std::vector<PortRef>& ports
                        {"mismatched", total.Mismatched},
                        {"other", total.Other}})
               << std::endl;
-    if (options.Json)
-        PrintRunTallyJson(json, total, jsonLock);
+    run.WholeRunTally(total);
     return code;
 }

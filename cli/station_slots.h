@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "cli/run_events.h"
 #include "link/firmware_image.h"
 #include "platform/serial_device.h"
 
@@ -19,5 +20,6 @@ class AppendFile;
 //
 // The exit status: 130 when a board was abandoned; else 1 when any board failed or was not
 // written; else 3 when a slot saw no board within --wait-seconds; else 0.
+// json: where each port's JSON events go; run: the events of the whole run (its tally).
 int RunStationSlots(const CliOptions& options, const std::vector<PortRef>& ports, const FirmwareImage* image,
-                    AppendFile* log, std::ostream& json, bool terminal, bool colour);
+                    AppendFile* log, std::ostream& json, RunEvents& run, bool terminal, bool colour);

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,6 @@ bool PutAll(int fd, const std::string& text)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) { return PutAll(fd, text) && fsync(fd) == 0; }
-
 void SyncFolderOf(const std::string& fileName)
 {
     const std::filesystem::path path = SystemPath(fileName);
@@ -56,29 +55,59 @@ bool SameFile(int fd, const std::string& fileName)
     return fstat(fd, &open) == 0 && stat(fileName.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
-}  // namespace
 
-LockedNote::LockedNote(std::string fileName, void* handle, std::string text)
-    : fileName_(std::move(fileName)), handle_(handle), text_(std::move(text))
+std::string DraftOf(const std::string& fileName) { return fileName + ".new"; }
+
+// The text written whole and on the disk under another name, locked, then renamed over the note:
+// at every moment the name holds the old content or the new, and a claimer never meets a half.
+// The descriptor of the new note, or -1 with errno set.
+int PutInPlace(const std::string& fileName, const std::string& text)
 {
-}
-
-LockedNote::~LockedNote() { close(Fd(handle_)); }
-
-std::unique_ptr<LockedNote> LockedNote::Write(const std::string& fileName, const std::string& text)
-{
-    // Written whole under another name first: a claimer never meets a note half there.
-    const std::string draft = fileName + ".new";
+    const std::string draft = DraftOf(fileName);
     const int fd = open(draft.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
-        Fail(draft, errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, text) || !RenameDurably(draft, fileName)) {
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !PutAll(fd, text) || fsync(fd) != 0 || !RenameDurably(draft, fileName)) {
         const int error = errno;
         close(fd);
         unlink(draft.c_str());
-        Fail(fileName, error);
+        errno = error;
+        return -1;
     }
-    return std::unique_ptr<LockedNote>(new LockedNote(fileName, Handle(fd), text));
+    return fd;
+}
+
+// The note's bytes in memory shared with its file: an update is a copy into it, no system call,
+// so that a process killed at any call after the update leaves it in the file. Nothing when the
+// file system cannot map it.
+void* MapNote(int fd, size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    void* const map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return map == MAP_FAILED ? nullptr : map;
+}
+}  // namespace
+
+LockedNote::LockedNote(std::string fileName, void* handle, std::string text)
+    : fileName_(std::move(fileName)), handle_(handle), text_(std::move(text)), map_(MapNote(Fd(handle_), text_.size()))
+{
+}
+
+LockedNote::~LockedNote()
+{
+    if (map_)
+        munmap(map_, text_.size());
+    close(Fd(handle_));
+}
+
+std::unique_ptr<LockedNote> LockedNote::Write(const std::string& fileName, const std::string& text)
+{
+    const std::string content = text + std::string(UpdateRoom, ' ');
+    const int fd = PutInPlace(fileName, content);
+    if (fd < 0)
+        Fail(fileName, errno);
+    return std::unique_ptr<LockedNote>(new LockedNote(fileName, Handle(fd), content));
 }
 
 std::unique_ptr<LockedNote> LockedNote::Claim(const std::string& fileName)
@@ -103,10 +132,17 @@ std::unique_ptr<LockedNote> LockedNote::Claim(const std::string& fileName)
 
 bool LockedNote::Rewrite(const std::string& text)
 {
-    const int fd = Fd(handle_);
-    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, text))
+    const std::string content = text + std::string(UpdateRoom, ' ');
+    const int fd = PutInPlace(fileName_, content);
+    if (fd < 0)
         return false;
-    text_ = text;
+    // The new note is locked before the old one is let go: no claimer finds it unlocked between.
+    if (map_)
+        munmap(map_, text_.size());
+    close(Fd(handle_));
+    handle_ = Handle(fd);
+    text_ = content;
+    map_ = MapNote(fd, text_.size());
     return true;
 }
 
@@ -115,8 +151,15 @@ bool LockedNote::Update(const std::string& text)
     std::string padded = text;
     if (padded.size() < text_.size())
         padded.append(text_.size() - padded.size(), ' ');
-    if (!PutAll(Fd(handle_), padded))
-        return false;
+    if (map_ && padded.size() == text_.size()) {
+        std::memcpy(map_, padded.data(), padded.size());
+    } else {
+        if (!PutAll(Fd(handle_), padded))
+            return false;
+        if (map_)
+            munmap(map_, text_.size());
+        map_ = MapNote(Fd(handle_), padded.size());
+    }
     text_ = std::move(padded);
     return true;
 }
@@ -124,6 +167,7 @@ bool LockedNote::Update(const std::string& text)
 void LockedNote::Remove()
 {
     unlink(fileName_.c_str());
+    unlink(DraftOf(fileName_).c_str());  // left by a writer killed before its rename
     // A note that came back after a power cut would record its board twice.
     SyncFolderOf(fileName_);
 }

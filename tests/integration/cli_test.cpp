@@ -1,3 +1,5 @@
+#include "cli/board_journal.h"
+#include "cli/board_record.h"
 #include "common/sha256.h"
 #include "common/text.h"
 #include "link/bootloader_commands.h"
@@ -22,7 +24,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <signal.h>
@@ -1806,6 +1811,308 @@ TEST_F(CliTest, ARunKilledAroundItsRowLeavesTheBoardOneRowWithItsOwnOutcome)
             EXPECT_THAT(r.Out, HasSubstr("осталась без строки в журнале " + log.string() +
                                          "; строка записана теперь, исход: finished."));
     }
+}
+
+// One moment of a board's record: the program is killed as it makes the when-th call of this name
+// on this file (strace's fault injection). The board then has one row with outcome, pages
+// written and write seconds, or none when the kill came before its journal, the board untouched.
+struct RecordMoment {
+    const char* Name;
+    const char* Call;
+    const char* File;  // journal, draft (the journal's next content), log, folder, or json (standard output)
+    int When;
+    const char* Outcome;  // nullptr: no row
+    int Pages;
+    bool RowIn = false;  // the row was in the log when the program was killed
+};
+
+// A board of two pages, with --json: the journal is written before the first page, updated in
+// place after each, rewritten with the board's row before the log, removed after it.
+const RecordMoment RecordMoments[] = {
+    {"before the journal is begun", "openat", "draft", 1, nullptr, 0},
+    {"before the journal's first write", "pwrite64", "draft", 1, nullptr, 0},
+    {"before the journal's first flush", "fsync", "draft", 1, nullptr, 0},
+    {"before the journal is renamed in", "rename", "draft", 1, nullptr, 0},
+    {"after the journal is renamed in", "fsync", "folder", 1, "interrupted", 0},
+    {"as the first page is told", "write", "json", 3, "interrupted", 1},
+    {"before the row's journal is begun", "openat", "draft", 2, "interrupted", 2},
+    {"before the row's journal is written", "pwrite64", "draft", 2, "interrupted", 2},
+    {"before the row's journal is flushed", "fsync", "draft", 2, "interrupted", 2},
+    {"before the row's journal is renamed in", "rename", "draft", 2, "interrupted", 2},
+    {"after the row's journal is renamed in", "fsync", "folder", 2, "finished", 2},
+    {"before the log's lock", "flock", "log", 3, "finished", 2},
+    {"before the row is written", "write", "log", 1, "finished", 2},
+    {"after the row is written", "fsync", "log", 1, "finished", 2, true},
+    {"after the row is flushed", "flock", "log", 4, "finished", 2, true},
+    {"before the journal is removed", "unlink", "journal", 1, "finished", 2, true},
+    {"after the journal is removed", "fsync", "folder", 3, "finished", 2, true},
+};
+
+void PrintTo(const RecordMoment& moment, std::ostream* out) { *out << moment.Name; }
+
+class CliKilledAtACallTest : public CliTest, public ::testing::WithParamInterface<RecordMoment> {};
+
+// Between the kill and the next start the log is left alone, renamed away with a new one made at
+// its name, or copied away and truncated.
+enum class Rotation { None, Rename, CopyTruncate };
+
+TEST_P(CliKilledAtACallTest, TheBoardKeepsOneTrueRowAcrossARotation)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        SKIP_OR_FAIL_MISSING("strace is not installed (scripts/install-deps)");
+    const RecordMoment& moment = GetParam();
+    const std::string path = WriteImage(MakeImage(2 * 2048));
+    const Bytes next = MakeImage(2048);
+    WriteFileBytes(folder / "next.rom", std::string(next.begin(), next.end()));
+    for (const Rotation rotation : {Rotation::None, Rotation::Rename, Rotation::CopyTruncate}) {
+        const std::string name = rotation == Rotation::None ? "kept" : rotation == Rotation::Rename ? "renamed" : "copied";
+        SCOPED_TRACE(name);
+        const fs::path log = folder / (name + ".csv");
+        const fs::path rotated = folder / (name + ".csv.1");
+        // A log with rows before: the board's row is not the file's first.
+        WriteFileBytes(log, CsvHeader() + "earlier,row\r\n");
+        const std::string journal = JournalName(log.string(), sim.SlavePath());
+        const std::map<std::string, std::string> files = {{"journal", journal},
+                                                          {"draft", journal + ".new"},
+                                                          {"log", log.string()},
+                                                          {"folder", folder.Path().string()},
+                                                          {"json", (folder / "out.txt").string()}};
+        const std::string call = moment.Call;
+        sim.SwapBoard(0ms);
+        {
+            CliProcess killed("/usr/bin/strace",
+                              {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                               files.at(moment.File), "-e", "trace=" + call, "-e",
+                               "inject=" + call + ":signal=KILL:when=" + std::to_string(moment.When), ARMLOADER_CLI,
+                               "--json", "--device", sim.SlavePath(), "--log", log.string(), path},
+                              folder, budget);
+            const CliResult r = killed.Wait();
+            ASSERT_EQ(r.ExitCode, -1) << "not killed at that call: " << r.Err;
+        }
+        if (rotation == Rotation::Rename) {
+            fs::rename(log, rotated);
+            WriteFileBytes(log, "");
+        } else if (rotation == Rotation::CopyTruncate) {
+            fs::copy_file(log, rotated);
+            fs::resize_file(log, 0);
+        }
+        sim.SwapBoard(0ms);
+
+        const CliResult r = Run({"--json", "--device", sim.SlavePath(), "--log", log.string(), (folder / "next.rom").string()});
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_TRUE(Journals(folder.Path()).empty());
+        std::vector<std::vector<std::string>> rows = CsvRows(ReadFileBytes(log));
+        if (fs::exists(rotated)) {
+            const auto before = CsvRows(ReadFileBytes(rotated));
+            rows.insert(rows.end(), before.begin(), before.end());
+        }
+        std::vector<std::vector<std::string>> board, nextBoard;
+        for (const auto& row : rows) {
+            if (row.size() == 14u && row[6] == path)
+                board.push_back(row);
+            if (row.size() == 14u && row[6] == (folder / "next.rom").string())
+                nextBoard.push_back(row);
+        }
+        ASSERT_EQ(nextBoard.size(), 1u);
+        EXPECT_EQ(nextBoard[0][9], "finished");
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["outcome"], "finished");
+        // The next start tells the board it writes the row of, as a result of the board's own.
+        const bool told = moment.Outcome && !moment.RowIn;
+        EXPECT_EQ(lines[0]["event"], told ? "result" : "waiting");
+        if (told) {
+            EXPECT_EQ(lines[0]["outcome"], moment.Outcome);
+            EXPECT_EQ(lines[0]["exit_code"], moment.Outcome == std::string("finished") ? 0 : 1);
+            EXPECT_EQ(lines[0]["logged"], true);
+            EXPECT_EQ(lines[0]["pages"], moment.Pages);
+        }
+        if (!moment.Outcome) {
+            EXPECT_TRUE(board.empty());
+            continue;
+        }
+        ASSERT_EQ(board.size(), 1u);
+        EXPECT_EQ(board[0][9], moment.Outcome);
+        EXPECT_EQ(board[0][8], std::to_string(moment.Pages));
+        EXPECT_EQ(board[0][1], sim.SlavePath());
+        EXPECT_EQ(board[0][4], "1");
+        // The bootloader had answered before the journal began.
+        EXPECT_FALSE(board[0][12].empty());
+        EXPECT_EQ(board[0][13], moment.Outcome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CliKilledAtACallTest, ::testing::ValuesIn(RecordMoments),
+                         [](const ::testing::TestParamInfo<RecordMoment>& info) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char* c = info.param.Name; *c; ++c) {
+                                 if (*c == ' ' || *c == '\'') {
+                                     upper = true;
+                                     continue;
+                                 }
+                                 name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                                 upper = false;
+                             }
+                             return name;
+                         });
+
+// Waits until the file holds the text count times.
+bool WaitForTextIn(const fs::path& file, const std::string& text, size_t count, const CaseBudget& budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget.Left();
+    for (;;) {
+        const std::string held = fs::exists(file) ? ReadFileBytes(file) : "";
+        size_t found = 0;
+        for (size_t at = held.find(text); at != std::string::npos; at = held.find(text, at + 1))
+            ++found;
+        if (found >= count)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// --wait-seconds ending a line with nobody there is no board: no row, no count, no result, and the
+// exit status is that of the boards that came, 3 when none did.
+TEST_F(CliTest, TheEndOfAWaitIsNoBoard)
+{
+    const std::string image = WriteImage(MakeImage(2048));
+    for (const int finished : {2, 0}) {
+        SCOPED_TRACE(std::to_string(finished) + " boards");
+        sim.SwapBoard(0ms);
+        sim.SetSilent(finished == 0);
+        sim.SwapBoardAfterFinish(0ms);
+        const fs::path log = folder / (std::to_string(finished) + ".csv");
+        CliProcess cli(ARMLOADER_CLI,
+                       {"--json", "--device", sim.SlavePath(), "--repeat", "--wait-seconds", "2", "--log",
+                        log.string(), image},
+                       folder, budget);
+        if (finished > 0) {
+            ASSERT_TRUE(sim.Log().WaitForCommand(cmdFinish, finished, budget.Left()));
+            sim.SetSilent(true);
+        }
+        const CliResult r = cli.Wait();
+        sim.SetSilent(false);
+
+        EXPECT_EQ(r.ExitCode, finished > 0 ? 0 : 3) << r.Err;
+        const auto rows = fs::exists(log) ? CsvRows(ReadFileBytes(log)) : std::vector<std::vector<std::string>>{};
+        ASSERT_EQ(rows.size(), finished > 0 ? 1u + finished : 0u);
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i][9], "finished");
+        EXPECT_THAT(r.Err, HasSubstr("Итог: плат " + std::to_string(finished) + ", окончено " +
+                                     std::to_string(finished) + ", с ошибкой 0, не та прошивка 0."));
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(std::ranges::count_if(lines, [](const auto& l) { return l["event"] == "result"; }), finished);
+        EXPECT_EQ(lines.back()["event"], "tally");
+        EXPECT_EQ(lines.back()["boards"], finished);
+        EXPECT_EQ(lines.back()["other"], 0);
+    }
+}
+
+// A line stopped while it waits has loaded no board of its own: its JSON ends with the tally, with
+// no result after it; a board that an earlier run left is told first as a result of its own.
+TEST_F(CliTest, SigtermOnAnIdleLineEndsItsJsonWithTheTally)
+{
+    const std::string image = WriteImage(MakeImage(8 * 2048));
+    const fs::path log = folder / "line.csv";
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "after a killed run" : "a fresh start");
+        if (earlier) {
+            sim.SwapBoard(0ms);
+            CliProcess killed(ARMLOADER_CLI, {"--device", sim.SlavePath(), "--log", log.string(), image}, folder,
+                              budget);
+            ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, budget.Left()));
+            killed.Signal(SIGKILL);
+            killed.Wait();
+        }
+        sim.SetSilent(true);
+        fs::remove(folder / "out.txt");
+        CliProcess cli(ARMLOADER_CLI, {"--json", "--device", sim.SlavePath(), "--repeat", "--log", log.string(), image},
+                       folder, budget);
+        ASSERT_TRUE(cli.WaitForOutput("{\"event\":\"waiting\"}"));
+        cli.Signal(SIGTERM);
+        const CliResult r = cli.Wait();
+        sim.SetSilent(false);
+
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "tally");
+        EXPECT_EQ(lines.back()["boards"], 0);
+        const auto results = std::ranges::count_if(lines, [](const auto& l) { return l["event"] == "result"; });
+        EXPECT_EQ(results, earlier ? 1 : 0);
+        if (earlier) {
+            EXPECT_EQ(lines[0]["event"], "result");
+            EXPECT_EQ(lines[0]["outcome"], "interrupted");
+            EXPECT_EQ(lines[0]["exit_code"], 1);
+            EXPECT_EQ(lines[0]["port"], sim.SlavePath());
+            EXPECT_TRUE(lines[0].contains("write_seconds"));
+        }
+    }
+}
+
+// Each column of the JSON tally counts its own boards: two of another type, one abandoned.
+TEST_F(CliTest, TheJsonTallyCountsEachColumnApart)
+{
+    const fs::path err = folder / "err.txt";
+    sim.SetIdentity(244, SimIdentity{.McuType = 2});
+    CliProcess cli(ARMLOADER_CLI, {"--json", "--device", sim.SlavePath(), "--repeat", WriteImage(MakeImage(64 * 2048))},
+                   folder, budget);
+    for (const char* board : {"Плата 1:", "Плата 2:"}) {
+        ASSERT_TRUE(WaitForTextIn(err, board, 1, budget));
+        sim.SwapBoard(BoardSwap, board == std::string("Плата 1:") ? SimIdentity{.McuType = 2} : SimIdentity{});
+    }
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+    cli.Interrupt();
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 2, budget.Left()));
+    cli.Interrupt();
+    const CliResult r = cli.Wait();
+
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    const auto tally = LastJsonLine(r.Out);
+    EXPECT_EQ(tally["event"], "tally");
+    EXPECT_EQ(tally["boards"], 3);
+    EXPECT_EQ(tally["finished"], 0);
+    EXPECT_EQ(tally["failed"], 0);
+    EXPECT_EQ(tally["mismatch"], 2);
+    EXPECT_EQ(tally["other"], 1);
+}
+
+// A server that takes the connection and never answers is a line that no board came to, over
+// either kind of network port: no row, the tally of none, exit 3 once the wait is over.
+TEST_F(CliTest, AServerThatAcceptsAndNeverAnswersIsALineWithoutABoard)
+{
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // The system takes the connections into the backlog: nobody reads or writes them.
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string where = "://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::string image = WriteImage(MakeImage(2048));
+    for (const char* scheme : {"socket", "rfc2217"}) {
+        SCOPED_TRACE(scheme);
+        const fs::path log = folder / (std::string(scheme) + ".csv");
+
+        const CliResult r = Run({"--json", "--device", scheme + where, "--repeat", "--wait-seconds", "1", "--log",
+                                 log.string(), image});
+
+        EXPECT_EQ(r.ExitCode, 3) << r.Err;
+        EXPECT_EQ(ReadFileBytes(log), "");
+        const auto lines = JsonLines(r.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "tally");
+        EXPECT_EQ(lines.back()["boards"], 0);
+        EXPECT_EQ(std::ranges::count_if(lines, [](const auto& l) { return l["event"] == "result"; }), 0);
+    }
+    close(server);
 }
 
 TEST_F(CliTest, StationsSharingALogNeverRecordEachOthersBoards)

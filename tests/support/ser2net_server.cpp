@@ -13,6 +13,20 @@ namespace {
 
 const char* const Program = "/usr/sbin/ser2net";
 
+// Whether the process has the file open: ser2net opens its device for each connection and lets it
+// go only after the connection has gone, so a connection that comes sooner is refused as in use.
+bool HoldsFile(pid_t pid, const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(it->path(), linkError) == file)
+            return true;
+    }
+    return false;
+}
+
 sockaddr_in Loopback(uint16_t port)
 {
     sockaddr_in address{};
@@ -50,7 +64,7 @@ int ConnectLoopback(uint16_t port)
 bool Ser2netServer::Installed() { return access(Program, X_OK) == 0; }
 
 Ser2netServer::Ser2netServer(const TempFolder& folder, const std::string& ptyPath, std::chrono::milliseconds limit)
-    : telnetPort_(FreeLoopbackPort()), rawPort_(FreeLoopbackPort()), folder_(folder.Path())
+    : telnetPort_(FreeLoopbackPort()), rawPort_(FreeLoopbackPort()), folder_(folder.Path()), device_(ptyPath)
 {
     const std::string device = "serialdev," + ptyPath + ",115200n81,local";
     WriteFileBytes(folder_ / "ser2net.yaml", "connection: &telnet\n"
@@ -67,16 +81,25 @@ void Ser2netServer::Start(std::chrono::milliseconds limit)
         std::vector<std::string>{Program, "-n", "-u", "-c", (folder_ / "ser2net.yaml").string(), "-P",
                                  (folder_ / "ser2net.pid").string()},
         std::vector<std::string>{});
-    // Ready once it answers on both ports; a probe only opens and closes, as a client that leaves.
+    // Ready once it answers on both ports and has let the device go again: a probe opens and closes,
+    // as a client that leaves, and the device that ser2net opened for it stays held a moment longer.
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (const uint16_t port : {telnetPort_, rawPort_}) {
-        int fd;
-        while ((fd = ConnectLoopback(port)) < 0) {
+    const auto waitFor = [&](const auto& ready) {
+        while (!ready()) {
             if (std::chrono::steady_clock::now() > deadline)
-                return;
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        return true;
+    };
+    for (const uint16_t port : {telnetPort_, rawPort_}) {
+        int fd = -1;
+        if (!waitFor([&] { return (fd = ConnectLoopback(port)) >= 0; }))
+            return;
+        const bool opened = waitFor([&] { return HoldsFile(process_->Pid(), device_); });
         close(fd);
+        if (!opened || !waitFor([&] { return !HoldsFile(process_->Pid(), device_); }))
+            return;
     }
     running_ = true;
 }

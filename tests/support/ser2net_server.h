@@ -32,6 +32,7 @@ private:
     uint16_t telnetPort_ = 0;
     uint16_t rawPort_ = 0;
     std::filesystem::path folder_;
+    std::filesystem::path device_;
     std::unique_ptr<ChildProcess> process_;
     bool running_ = false;
 };

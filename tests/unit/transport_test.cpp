@@ -390,6 +390,18 @@ TEST_F(TransportTest, AReplyAfterItsTimeOutIsTracedWithHowLateItCame)
         line.Incoming.clear();
     }
     link->Trace.reset();
+    // Two replies heard late: the link keeps the one closest to its time-out, not the last.
+    link->LateReplyMs.reset();
+    line.Responses = {ScriptedSerial::Bytes(GoodReply, 121), ScriptedSerial::Bytes(GoodReply)};
+    BuildRequest();
+    EXPECT_EQ(FailureOf([this] { link->Transact(); }), "");
+    line.Responses = {ScriptedSerial::Bytes(GoodReply, 250), ScriptedSerial::Bytes(GoodReply)};
+    BuildRequest();
+    EXPECT_EQ(ExchangeOnce(), Text(NoLinkMessage));
+    clock.Advance(300);
+    BuildRequest();
+    EXPECT_EQ(ExchangeOnce(), "");
+    EXPECT_EQ(link->LateReplyMs, 50u);
 }
 
 // With RS-485 echo expected, a whole reply of the device where the echo should be is a line
