@@ -107,8 +107,10 @@ int RunMakeRom(const CliOptions& options, std::ostream& out)
                                           {"format", InputFormatName(rom.Format)},
                                           {"bytes", rom.DataBytes},
                                           {"address", AddressText(rom.BaseAddress)}})
-            << "\n"
-            << Text("cli.make-rom.written", {{"file", ShownFileName(*options.OutFile)},
+            << "\n";
+        if (rom.StartAddress && !options.Quiet)
+            out << Text("cli.make-rom.start-passed-over", {{"address", AddressText(*rom.StartAddress)}}) << "\n";
+        out << Text("cli.make-rom.written", {{"file", ShownFileName(*options.OutFile)},
                                              {"pages", rom.Pages},
                                              {"page-size", settings.PageSize},
                                              {"type", settings.McuType},

@@ -21,7 +21,8 @@ std::string Record(uint8_t type, uint16_t offset, const std::vector<uint8_t>& da
     return text + "\n";
 }
 
-// Records of up to 16 bytes that never cross a 64 KiB boundary, each segment after its 04 record.
+// Records of up to 16 bytes that never cross a 64 KiB boundary, each segment after its 04 record;
+// the start address as a 05 record.
 std::string Write(const SparseImage& image)
 {
     std::string text;
@@ -35,6 +36,9 @@ std::string Write(const SparseImage& image)
             i += n;
         }
     }
+    if (const auto start = image.StartAddress())
+        text += Record(5, 0, {static_cast<uint8_t>(*start >> 24), static_cast<uint8_t>(*start >> 16),
+                              static_cast<uint8_t>(*start >> 8), static_cast<uint8_t>(*start)});
     return text + Record(1, 0, {});
 }
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-std::string Record(char type, uint32_t address, const std::vector<uint8_t>& data)
+std::string Record(char type, uint32_t address, const std::vector<uint8_t>& data, int addressBytes = 4)
 {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(4 + data.size() + 1)};
-    for (int shift = 24; shift >= 0; shift -= 8)
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(addressBytes + data.size() + 1)};
+    for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8)
         bytes.push_back(static_cast<uint8_t>(address >> shift));
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.push_back(static_cast<uint8_t>(~std::accumulate(bytes.begin(), bytes.end(), 0u)));
@@ -23,15 +23,19 @@ std::string Record(char type, uint32_t address, const std::vector<uint8_t>& data
     return text + "\n";
 }
 
-// S3 records of up to 16 bytes, then S7.
+// S3 records of up to 16 bytes, then S7 with the start address, or with none the count (S5, or
+// S6 past 16 bits) that ends the file.
 std::string Write(const SparseImage& image)
 {
     std::string text;
+    uint32_t records = 0;
     for (const auto& [start, run] : image.Runs())
-        for (std::size_t i = 0; i < run.size(); i += 16)
+        for (std::size_t i = 0; i < run.size(); i += 16, ++records)
             text += Record('3', static_cast<uint32_t>(start + i),
                            {run.begin() + i, run.begin() + std::min(run.size(), i + 16)});
-    return text + Record('7', 0, {});
+    if (const auto start = image.StartAddress())
+        return text + Record('7', *start, {});
+    return text + (records > 0xFFFF ? Record('6', records, {}, 3) : Record('5', records, {}, 2));
 }
 
 }  // namespace

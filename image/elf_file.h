@@ -7,9 +7,10 @@
 // Whether the bytes start with ELF's magic number, whatever its class and byte order.
 bool IsElf(std::string_view bytes);
 
-// Reads a 32-bit little-endian ELF file as a toolchain's objcopy -O ihex would: the file bytes of
-// every PT_LOAD segment at its physical (load) address; the rest of a segment's memory (.bss) is
-// not the image's. RecordError (line 0) for a file without ELF's magic, a 64-bit or big-endian
-// one, headers or segments cut short, segments that overlap (naming both) or none with bytes to
-// load.
+// Reads a 32-bit little-endian ELF file as a toolchain's objcopy -O binary would: the contents of
+// every allocated section at its load address (by the PT_LOAD segment whose file bytes hold it);
+// the headers and padding that a segment also covers, and .bss, are not the image's. A file
+// without a section table gives the file bytes of its PT_LOAD segments. RecordError (line 0) for
+// a file without ELF's magic, a 64-bit or big-endian one, headers, segments or sections cut
+// short, sections (or segments) that overlap (naming both), or nothing to load.
 SparseImage ReadElf(std::string_view bytes);

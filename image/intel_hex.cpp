@@ -13,6 +13,7 @@ enum RecordType : uint8_t {
     Data = 0x00,
     EndOfFile = 0x01,
     ExtendedSegment = 0x02,
+    StartSegment = 0x03,
     ExtendedLinear = 0x04,
     StartLinear = 0x05,
 };
@@ -56,7 +57,15 @@ SparseImage ReadIntelHex(std::string_view text)
             NeedLength(line, type, length, 2);
             base = static_cast<uint64_t>(data[0] << 8 | data[1]) << 16;
             break;
-        case StartLinear: NeedLength(line, type, length, 4); break;
+        case StartSegment:
+            NeedLength(line, type, length, 4);
+            image.SetStartAddress(static_cast<uint32_t>((data[0] << 8 | data[1]) << 4) + (data[2] << 8 | data[3]));
+            break;
+        case StartLinear:
+            NeedLength(line, type, length, 4);
+            image.SetStartAddress(static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
+                                  static_cast<uint32_t>(data[2]) << 8 | data[3]);
+            break;
         default: throw RecordError(line, Text("image.hex.unknown-type", {{"type", ByteText(type)}}));
         }
     });

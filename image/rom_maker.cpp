@@ -45,5 +45,10 @@ MadeRom MakeRom(std::string_view input, const RomSettings& settings)
                                static_cast<uint8_t>(base >> 16),
                                static_cast<uint8_t>(base >> 24)};
     rom.Bytes.insert(rom.Bytes.end(), std::begin(trailer), std::end(trailer));
+    const InputFormat looksAs =
+        DetectInputFormat(std::string_view(reinterpret_cast<const char*>(rom.Bytes.data()), rom.Bytes.size()));
+    if (looksAs != InputFormat::Binary)
+        throw RecordError(0, Text("image.rom.looks-like-input", {{"format", InputFormatName(looksAs)}}));
+    rom.StartAddress = data.StartAddress();
     return rom;
 }

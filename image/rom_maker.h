@@ -27,10 +27,12 @@ struct MadeRom {
     std::size_t DataBytes = 0;  // bytes that the input gave; the rest of the body is 0xFF
     std::size_t Pages = 0;
     std::vector<uint8_t> Bytes;  // the body and the trailer
+    std::optional<uint32_t> StartAddress;  // the one the input gave, which the image does not hold
 };
 
 // The body runs from the base address to the end of the last page that holds data; gaps and the
 // rest of that page are 0xFF (erased flash). Raises RecordError for a fault of the input (naming
 // its line), for data below the base address, for a body over MaxRomBody or pages past the 32-bit
-// addresses, and for an input without data.
+// addresses, for an input without data, and for an image that a download would refuse as a
+// compiler's output (its first bytes read as HEX, S-records or ELF).
 MadeRom MakeRom(std::string_view input, const RomSettings& settings);

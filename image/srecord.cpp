@@ -17,6 +17,7 @@ SparseImage ReadSRecords(std::string_view text)
     SparseImage image;
     uint64_t dataRecords = 0;
     std::size_t endLine = 0;
+    bool countedLast = false;
     ForEachRecordLine(text, [&](std::size_t line, std::string_view record) {
         if (endLine)
             throw RecordError(line, Text("image.srec.after-end", {{"end-line", endLine}}));
@@ -32,6 +33,7 @@ SparseImage ReadSRecords(std::string_view text)
         for (std::size_t i = 0; i < width; ++i)
             address = address << 8 | bytes[1 + i];
         const std::span<const uint8_t> data(bytes.data() + 1 + width, bytes.size() - 2 - width);
+        countedLast = type == 5 || type == 6;
         switch (type) {
         case 1:
         case 2:
@@ -51,12 +53,15 @@ SparseImage ReadSRecords(std::string_view text)
         case 9:
             if (!data.empty())
                 throw RecordError(line, Text("image.srec.end-with-data", {{"type", type}}));
+            image.SetStartAddress(static_cast<uint32_t>(address));
             endLine = line;
             break;
         default: break;  // S0: the header, free text
         }
     });
-    if (!endLine)
+    // A count that matches, last, shows the file whole as an end record would (srec_cat ends so
+    // when it has no start address to write).
+    if (!endLine && !countedLast)
         throw RecordError(0, Text("image.srec.no-end"));
     return image;
 }

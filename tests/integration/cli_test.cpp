@@ -1038,6 +1038,34 @@ TEST_F(CliTest, AMadeImageDownloadsIntoTheDeviceAsTheInputPlusErasedPadding)
     }
 }
 
+TEST_F(CliTest, MakingAnImageTellsTheStartAddressItPassesOverUnlessQuiet)
+{
+    // A start segment address record (03), CS:IP 0x0000:0x4041, as 16-bit segmented HEX has it.
+    WriteFileBytes(folder / "fw.hex", HexRecord(0, 0x4000, {1, 2}) + HexRecord(3, 0, {0, 0, 0x40, 0x41}) +
+                                          HexRecord(1, 0, {}));
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> args = {"--make-rom", (folder / "fw.hex").string(), "--out",
+                                         (folder / "made.rom").string(), "--mcu-type", "1", "--fw-version", "1"};
+        if (quiet)
+            args.push_back("--quiet");
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const std::string told = "\nСтартовый адрес 0x00004041 из файла пропущен: в образе его нет.\n";
+        if (quiet) {
+            EXPECT_THAT(r.Out, Not(HasSubstr("Стартовый адрес")));
+        } else {
+            EXPECT_THAT(r.Out, HasSubstr(told));
+        }
+        Bytes image(2048, 0xFF);
+        image[0] = 1;
+        image[1] = 2;
+        const Bytes trailer = RomTrailer(1, 1, 0x4000);
+        image.insert(image.end(), trailer.begin(), trailer.end());
+        EXPECT_EQ(ReadFileBytes(folder / "made.rom"), std::string(image.begin(), image.end()));
+    }
+}
+
 TEST_F(CliTest, AnInputThatCannotBeMadeIntoAnImageExitsTwoAndWritesNothing)
 {
     const std::string good = HexRecord(0, 0, {1, 2, 3}) + HexRecord(1, 0, {});
@@ -1066,6 +1094,10 @@ TEST_F(CliTest, AnInputThatCannotBeMadeIntoAnImageExitsTwoAndWritesNothing)
         {"the input as output", "", hex.string(), hex.string(), {}, "называет сам входной файл"},
         {"another name of the input", "", hex.string(), twin.string(), {}, "называет сам входной файл"},
         {"a broken input over an old image", HexRecord(0, 0, {1}, 1), "in.hex", kept.string(), {}, "строка 1"},
+        {"data that a download would take for HEX", [] {
+             const std::string end = HexRecord(1, 0, {});
+             return HexRecord(0, 0, Bytes(end.begin(), end.end())) + end;
+         }(), "in.hex", "out.rom", {}, "первые байты образа читаются как Intel HEX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -21,6 +21,9 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string HexEnd = HexRecord(1, 0, {});
 
+// The bytes of a text, as data to place.
+Bytes Spelt(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 // The runs of an image as address and bytes, to compare with a table.
 std::map<uint32_t, Bytes> RunsOf(const SparseImage& image) { return image.Runs(); }
 
@@ -61,6 +64,8 @@ TEST(IntelHex, ReadsEveryRecordTypeAndPlacesTheData)
         {"extended linear address", HexRecord(4, 0, {0x08, 0x00}) + HexRecord(0, 0x0100, {9}) + HexEnd, {{0x08000100, {9}}}},
         {"extended segment address", HexRecord(2, 0, {0x12, 0x34}) + HexRecord(0, 0x0005, {7}) + HexEnd, {{0x12345, {7}}}},
         {"start linear address passed over", HexRecord(0, 0, {1}) + HexRecord(5, 0, {0x08, 0, 1, 1}) + HexEnd, {{0, {1}}}},
+        {"start segment address passed over", HexRecord(0, 0, {1}) + HexRecord(3, 0, {0, 0, 0x40, 0x21}) + HexEnd,
+         {{0, {1}}}},
         {"a gap between two runs", HexRecord(0, 0, {1}) + HexRecord(0, 0x800, {2}) + HexEnd, {{0, {1}}, {0x800, {2}}}},
         {"records out of order, blank lines", "\n" + HexRecord(0, 4, {2}) + "\n" + HexRecord(0, 0, {1}) + HexEnd,
          {{0, {1}}, {4, {2}}}},
@@ -87,7 +92,8 @@ TEST(IntelHex, RefusesBrokenRecordsNamingTheLine)
         {"overlap at the start", HexRecord(0, 2, {9, 9}) + HexRecord(0, 0, {1, 2, 3}) + HexEnd, 2, "перекрываются"},
         {"beyond 32-bit addresses", HexRecord(4, 0, {0xFF, 0xFF}) + HexRecord(0, 0xFFFF, {1, 2}) + HexEnd, 2,
          "выходят за 32-битные адреса"},
-        {"unknown type", data + HexRecord(3, 0, {0, 0, 0, 0}) + HexEnd, 2, "неизвестного типа 03"},
+        {"unknown type", data + HexRecord(6, 0, {0, 0, 0, 0}) + HexEnd, 2, "неизвестного типа 06"},
+        {"start segment address of two bytes", data + HexRecord(3, 0, {0, 0}) + HexEnd, 2, "должно быть 4 байт"},
         {"extended address of three bytes", HexRecord(4, 0, {1, 2, 3}) + HexEnd, 1, "должно быть 2 байт"},
         {"record after the end", data + HexEnd + data, 3, "после записи конца файла"},
         {"no end-of-file record", data, 0, "нет записи конца файла"},
@@ -110,6 +116,10 @@ TEST(SRecords, ReadsEveryRecordTypeAndPlacesTheData)
                                                SRecord(5, 2, {}) + SRecord(6, 2, {}) + SRecord(7, 0x08000000, {}),
          {{0x08000000, {5}}, {0x08001000, {6}}}},
         {"CR LF ends", "S1040000AA51\r\nS9030000FC\r\n", {{0, {0xAA}}}},
+        // As a converter writes when it has no start address to give: the count record ends it.
+        {"a count record last, no end record", header + SRecord(3, 0x08004000, {7, 8}) + SRecord(5, 1, {}) + "\n",
+         {{0x08004000, {7, 8}}}},
+        {"S6 last", SRecord(1, 0x10, {1}) + SRecord(1, 0x11, {2}) + SRecord(6, 2, {}), {{0x10, {1, 2}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,10 +142,15 @@ TEST(SRecords, RefusesBrokenRecordsNamingTheLine)
         {"bytes in the end record", data + SRecord(9, 0, {1}), 2, "лишние байты"},
         {"record after the end", data + end + data, 3, "после завершающей записи"},
         {"no end record", data, 0, "нет завершающей записи"},
+        {"data after the count, no end record", data + SRecord(5, 1, {}) + SRecord(3, 0x08000010, {5}), 0,
+         "нет завершающей записи"},
+        {"a count record last that misses records", data + SRecord(3, 0x08000010, {5}) + SRecord(5, 1, {}), 3,
+         "насчитывает 1"},
     };
     ExpectRefused(ReadSRecords, cases);
 }
 
+// A file stripped of its section table: its segments are all there is to load.
 TEST(Elf, PlacesTheFileBytesOfEveryLoadedSegmentAtItsLoadAddress)
 {
     const Bytes code = {1, 2, 3, 4}, data = {5, 6};
@@ -158,6 +173,61 @@ TEST(Elf, PlacesTheFileBytesOfEveryLoadedSegmentAtItsLoadAddress)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunsOf(ReadElf(ElfFile(c.segments))), c.runs);
     }
+}
+
+// A file with a section table, as every linker writes it: the program is its sections.
+TEST(Elf, TakesTheSectionsAtTheirLoadAddressesAndNothingElseOfTheSegments)
+{
+    const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const Bytes headers = {0x7F, 'E', 'L', 'F', 1, 1, 1, 0};
+    // The second segment's file size cut to its first section: the other lies in no segment.
+    std::string outside = ElfFile({{0x20000000, 0x08000000, bytes, 0, 1, {{".in", 0, 4}, {".out", 4, 4}}}});
+    outside[52 + 16] = 4;
+    const struct {
+        const char* name;
+        std::string file;
+        std::map<uint32_t, Bytes> runs;
+    } cases[] = {
+        {"the padding between two sections of a segment is a gap",
+         ElfFile({{0x08004000, 0x08004000, bytes, 0, 1, {{".isr_vector", 0, 4}, {".text", 8, 8}}}}),
+         {{0x08004000, {1, 2, 3, 4}}, {0x08004008, {9, 10, 11, 12, 13, 14, 15, 16}}}},
+        {"a segment that holds only the headers gives nothing",
+         ElfFile({{0x08000000, 0x08000000, headers}, {0x08004000, 0x08004000, bytes, 0, 1, {{".text", 0, 16}}}}),
+         {{0x08004000, bytes}}},
+        {".data at its load address behind the code, .bss and a note kept out",
+         ElfFile({{0x08004000, 0x08004000, {1, 2, 3, 4}, 0, 1, {{".text", 0, 4}}},
+                  {0x20000000, 0x08004004, {5, 6, 7, 8}, 0x100, 1,
+                   {{".data", 0, 2}, {".bss", 2, 2, 8, 3}, {".comment", 2, 2, 1, 0}}}}),
+         {{0x08004000, {1, 2, 3, 4, 5, 6}}}},
+        {"a section that no segment holds lies at its own address", outside,
+         {{0x08000000, {1, 2, 3, 4}}, {0x20000004, {5, 6, 7, 8}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunsOf(ReadElf(c.file)), c.runs);
+    }
+}
+
+TEST(Elf, RefusesSectionsItCannotPlace)
+{
+    const std::string good = ElfFile({{0x08000000, 0x08000000, {1, 2, 3, 4}, 0, 1, {{".text", 0, 4}}}});
+    std::string beyond = ElfFile({{0xFFFFFFF0, 0x08000000, Bytes(24, 1), 0, 1, {{".a", 0, 4}, {".b", 12, 8}}}});
+    beyond[52 + 16] = 4;
+    const Refusal cases[] = {
+        {"section bytes past the end of the file",
+         ElfFile({{0x08000000, 0x08000000, {1, 2, 3, 4}, 0, 1, {{".text", 0, 0x10000}}}}), 0,
+         "байты секции 1 выходят за его конец"},
+        {"the section table cut short", good.substr(0, good.size() - 1), 0, "таблица секций выходит за его конец"},
+        {"overlapping sections named both",
+         ElfFile({{0x08000000, 0x08000000, Bytes(16, 1), 0, 1, {{".text", 0, 16}}},
+                  {0x20000000, 0x08000008, {2, 2}, 0, 1, {{".data", 0, 2}}}}),
+         0, "секция 1 .text (0x08000000–0x0800000F) и секция 2 .data (0x08000008–0x08000009) перекрываются"},
+        {"a section past the 32-bit addresses", beyond, 0, "секция 2 .b (0xFFFFFFFC–"},
+        {"no allocated section with contents",
+         ElfFile({{0x08000000, 0x08000000, {1, 2, 3, 4}, 0, 1, {{".comment", 0, 4, 1, 0}}}}), 0,
+         "нет загружаемых байт"},
+    };
+    ExpectRefused(ReadElf, cases);
 }
 
 TEST(Elf, RefusesWhatItCannotPlace)
@@ -254,6 +324,11 @@ TEST(RomMaker, RefusesWhatWouldMakeAWrongImage)
          std::nullopt, "больше 16 МиБ"},
         {"the last page past the address space", std::string(10, '\1'), 0xFFFFFFF0, "32-битные адреса"},
         {"a broken record", HexRecord(0, 0, {1}, 1) + HexEnd, std::nullopt, "строка 1: "},
+        // Images that a download would take for the compiler's output they were made of.
+        {"one that begins as HEX", HexRecord(0, 0, Spelt(HexEnd)) + HexEnd, std::nullopt, "читаются как Intel HEX"},
+        {"one that begins as S-records", SRecord(1, 0, Spelt(" S9030000FC\n")) + SRecord(9, 0, {}), std::nullopt,
+         "читаются как Motorola S-record"},
+        {"one that begins as ELF", HexRecord(0, 0, {0x7F, 'E', 'L', 'F'}) + HexEnd, std::nullopt, "читаются как ELF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +338,31 @@ TEST(RomMaker, RefusesWhatWouldMakeAWrongImage)
         } catch (const RecordError& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
         }
+    }
+}
+
+TEST(RomMaker, KeepsTheStartAddressThatTheInputGivesOutOfTheImage)
+{
+    const std::string data = HexRecord(0, 0, {1});
+    const struct {
+        const char* name;
+        std::string input;
+        std::optional<uint32_t> start;
+    } cases[] = {
+        {"HEX 05", data + HexRecord(5, 0, {0x08, 0x00, 0x40, 0x21}) + HexEnd, 0x08004021},
+        {"HEX 03, segment and offset", data + HexRecord(3, 0, {0x08, 0x00, 0x00, 0x21}) + HexEnd, 0x8021},
+        {"HEX without either", data + HexEnd, std::nullopt},
+        {"S7", SRecord(3, 0, {1}) + SRecord(7, 0x08004021, {}), 0x08004021},
+        {"S9 of 0", SRecord(1, 0, {1}) + SRecord(9, 0, {}), 0},
+        {"S5 last", SRecord(1, 0, {1}) + SRecord(5, 1, {}), std::nullopt},
+        {"ELF", ElfFile({{0x08000000, 0x08000000, {1}}}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MadeRom rom = MakeRom(c.input, {1, 1, std::nullopt, 2048});
+        EXPECT_EQ(rom.StartAddress, c.start);
+        EXPECT_EQ(rom.Bytes[0], 1);
+        EXPECT_EQ(rom.Bytes[1], 0xFF);
     }
 }
 
