@@ -23,6 +23,8 @@
 #include "cli/terminal_progress.h"
 #include "common/messages.h"
 #include "common/text.h"
+#include "job/job_file.h"
+#include "link/port_title.h"
 #include "link/progress_window.h"
 #include "link/rs_link.h"
 #include "platform/append_file.h"
@@ -50,7 +52,14 @@ private:
     bool quiet_;
 };
 
-int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
+// What a run that fails before any board still tells of itself: its port (when it has one) and
+// the image it checked.
+struct RunSoFar {
+    std::string Port;
+    std::string ImageSha256;
+};
+
+int Run(const CliOptions& options, std::ostream& json, RunEvents& events, RunSoFar& soFar)
 {
     if (options.ListPorts) {
         PreparePorts(options);
@@ -88,12 +97,15 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events)
         image = CheckedImage(options, program);
         if (!image)
             return ExitFailed;
+        soFar.ImageSha256 = ImageSha256(image->Bytes());
     }
     const bool terminal = !options.Json && StdoutIsTerminal();
     const bool colour = ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour();
     if (ports.size() > 1)
         return RunStationSlots(options, ports, image ? &*image : nullptr, log.get(), json, events, terminal, colour);
     const PortRef& port = ports.front();
+    if (!port.Path.empty() || port.Number != 0)
+        soFar.Port = PortLabel(port);
     // Owned by the application object, as in the window program. No port scan: every open raises
     // DTR and RTS, which resets boards wired for it, and other numbers may be other programs' ports.
     LinkDevice = new TZr_RS(nullptr, nullptr);
@@ -143,7 +155,8 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     ScopedMessageBackend quietScope(quiet);
     LastMessage last(CurrentMessageBackend());
     ScopedMessageBackend relay(last);
-    const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain);
+    RunSoFar soFar;
+    const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain, soFar);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
     if (options.Json && !options.ListPorts && !lines.EndTold()) {
@@ -152,6 +165,8 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
         result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;
         result.ExitCode = code;
         result.Message = last.Text;
+        result.Port = soFar.Port;
+        result.ImageSha256 = soFar.ImageSha256;
         lines.Result(result);
     }
     return code;

@@ -2047,6 +2047,21 @@ TEST_F(CliTest, TheEndOfAWaitIsNoBoard)
 
 // A line stopped while it waits has loaded no board of its own: its JSON ends with the tally, with
 // no result after it; a board that an earlier run left is told first as a result of its own.
+// A run that fails before any board still names its port and the image it checked.
+TEST_F(CliTest, AFailureBeforeAnyBoardTellsItsPortAndTheImagesHash)
+{
+    const Bytes image = MakeImage(2048);
+    const std::string missing = (folder / "ttyUSB9").string();
+    const CliResult r = Run({"--device", missing, "--json", WriteImage(image)});
+
+    EXPECT_EQ(r.ExitCode, 1);
+    const auto result = LastJsonLine(r.Out);
+    EXPECT_EQ(result["event"], "result");
+    EXPECT_EQ(result["port"], missing);
+    EXPECT_EQ(result["code"], "no-such-port");
+    EXPECT_EQ(result["image_sha256"], ToHex(Sha256(std::string(image.begin(), image.end()))));
+}
+
 TEST_F(CliTest, SigtermOnAnIdleLineEndsItsJsonWithTheTally)
 {
     const std::string image = WriteImage(MakeImage(8 * 2048));
