@@ -90,6 +90,35 @@ TEST_F(CliUnderWine, WholeDownloadWithEchoLeavesTheImageInFlash)
     }
 }
 
+// The Windows build drives several COM ports at once, one thread and one board each, and tells
+// every line with its port.
+TEST_F(CliUnderWine, SeveralPortsAreLoadedAtOnceEachWithItsOwnRow)
+{
+    BootSim first, second, mismatched;
+    mismatched.SetIdentity(244, {2, Version, 663, {}});
+    const auto a = prefix_.MapPort(3, first.SlavePath());
+    const auto b = prefix_.MapPort(4, second.SlavePath());
+    const auto c = prefix_.MapPort(5, mismatched.SlavePath());
+    const std::vector<uint8_t> rom = RomImage(3);
+    const auto log = folder_ / "boards.csv";
+
+    const ChildResult run = Run({"--port", "3", "--port", "COM4", "--device", "COM5", "--wait-seconds", "20", "--log",
+                                 WinePrefix::WindowsPath(log), WriteRom(rom)});
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;  // one board was the wrong one
+    for (const char* port : {"[COM3] ", "[COM4] ", "[COM5] "})
+        EXPECT_NE(run.Output.find(port), std::string::npos) << port << "\n" << run.Output;
+    EXPECT_TRUE(first.ReadFlash(BaseAddress, rom.size()) == rom);
+    EXPECT_TRUE(second.ReadFlash(BaseAddress, rom.size()) == rom);
+    EXPECT_FALSE(mismatched.FlashPage(BaseAddress).has_value());
+    const std::string rows = ReadFileBytes(log);
+    EXPECT_NE(rows.find(",COM3,"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(",COM4,"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(",COM5,"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("mismatch"), std::string::npos) << rows;
+}
+
 // The Winsock twin of the network port: the same download through ser2net on 127.0.0.1, as
 // Telnet with the COM-PORT option and as raw bytes.
 TEST_F(CliUnderWine, DownloadsThroughANetworkSerialServer)
