@@ -374,3 +374,38 @@ TEST_F(StationSlotsTest, OneDeviceNamedTwiceIsRefusedBeforeAnythingIsOpened)
 }
 
 }  // namespace
+
+namespace {
+
+// --identify and --check give each port's answer, without writing anything.
+TEST_F(StationSlotsTest, IdentifyAndCheckAnswerForEachPort)
+{
+    sims[1].SetIdentity(244, {2, 0x0100, 663, {}});
+    const std::string rom = WriteImage(MakeImage(2048));
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "--check" : "--identify");
+        std::vector<std::string> args = PortArgs(3);
+        args.insert(args.end(), {check ? "--check" : "--identify", "--wait-seconds", "5", "--json"});
+        if (check)
+            args.push_back(rom);
+
+        const CliResult r = Run(args);
+
+        EXPECT_EQ(r.ExitCode, check ? 1 : 0) << r.Err;  // --check: the second board is another type
+        std::map<std::string, std::string> outcomes;
+        std::istringstream events(r.Out);
+        for (std::string line; std::getline(events, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event["event"] == "result")
+                outcomes[event["port"]] = event["outcome"];
+        }
+        ASSERT_EQ(outcomes.size(), 3u) << r.Out;
+        EXPECT_EQ(outcomes[sims[0].SlavePath()], check ? "compatible" : "identified");
+        EXPECT_EQ(outcomes[sims[1].SlavePath()], check ? "mismatch" : "identified");
+        EXPECT_EQ(outcomes[sims[2].SlavePath()], check ? "compatible" : "identified");
+        for (const BootSim& sim : sims)
+            EXPECT_FALSE(sim.FlashPage(BaseAddress).has_value());
+    }
+}
+
+}  // namespace
