@@ -117,6 +117,9 @@ TEST_F(CliUnderWine, SeveralPortsAreLoadedAtOnceEachWithItsOwnRow)
     EXPECT_NE(rows.find(",COM4,"), std::string::npos) << rows;
     EXPECT_NE(rows.find(",COM5,"), std::string::npos) << rows;
     EXPECT_NE(rows.find("mismatch"), std::string::npos) << rows;
+    // Each slot's journal was rewritten with its row and then removed.
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
 }
 
 // The Winsock twin of the network port: the same download through ser2net on 127.0.0.1, as
