@@ -57,6 +57,7 @@ private:
 struct RunSoFar {
     std::string Port;
     std::string ImageSha256;
+    bool Slots = false;  // several ports ran: each told its own end
 };
 
 int Run(const CliOptions& options, std::ostream& json, RunEvents& events, RunSoFar& soFar)
@@ -101,7 +102,8 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events, RunSoF
     }
     const bool terminal = !options.Json && StdoutIsTerminal();
     const bool colour = ColourWanted(terminal, std::getenv("NO_COLOR")) && TerminalShowsColour();
-    if (ports.size() > 1)
+    soFar.Slots = ports.size() > 1;
+    if (soFar.Slots)
         return RunStationSlots(options, ports, image ? &*image : nullptr, log.get(), json, events, terminal, colour);
     const PortRef& port = ports.front();
     if (!port.Path.empty() || port.Number != 0)
@@ -159,7 +161,7 @@ int RunWithOutput(const CliOptions& options, std::ostream& json)
     const int code = Run(options, json, options.Json ? static_cast<RunEvents&>(lines) : plain, soFar);
     // Destroys the link, which closes its port.
     Application().DestroyComponents();
-    if (options.Json && !options.ListPorts && !lines.EndTold()) {
+    if (options.Json && !options.ListPorts && !lines.EndTold() && !soFar.Slots) {
         RunResult result;
         result.Outcome = "failed";
         result.Code = LastErrorCode() ? LastErrorCode() : result.Outcome;

@@ -4,6 +4,7 @@
 #include "cli/check_command.h"
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
+#include "cli/last_message.h"
 #include "cli/port_choice.h"
 #include "cli/slot_screen.h"
 #include "cli/station.h"
@@ -14,6 +15,7 @@
 #include "link/rs_link.h"
 
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -188,21 +190,20 @@ void RunSlot(StationLine::Slot& slot, const CliOptions& options, const FirmwareI
              const StationControl& control)
 {
     TZr_RS& link = *slot.Link;
+    LastMessage last(slot.Messages);
+    std::optional<RelayedMessages> relay(std::in_place, link.Session, last);
     if (!PortUsable(link, slot.Port)) {
         slot.Code = ExitFailed;
-        SlotState failed;
-        failed.Now = SlotState::Stage::Failed;
-        failed.Detail = link.Session.LastErrorCode() ? link.Session.LastErrorCode() : "";
-        slot.Events.Result([&] {
-            RunResult result;
-            result.Outcome = "failed";
-            result.Code = failed.Detail;
-            result.ExitCode = ExitFailed;
-            result.Port = PortLabel(slot.Port);
-            return result;
-        }());
+        RunResult result;
+        result.Outcome = "failed";
+        result.Code = link.Session.LastErrorCode() ? link.Session.LastErrorCode() : result.Outcome;
+        result.ExitCode = ExitFailed;
+        result.Message = last.Text;
+        result.Port = PortLabel(slot.Port);
+        slot.Events.Result(result);
         return;
     }
+    relay.reset();
     UsePort(link, slot.Port);
     link.SetPortType(options.PortType);
     link.ReplyTimeout = 100;

@@ -44,6 +44,9 @@ int RunStationSlots(const CliOptions& options, const std::vector<PortRef>& ports
         }
     });
     screen.Close();
+    // --identify and --check load no board: each port's answer is all they tell.
+    if (options.Identify || options.Check)
+        return code;
     const RunTally total = line.Total();
     std::cout << Text(total.Other > 0 ? TextKey("cli.slots.tally-other") : TextKey("cli.slots.tally"),
                       {{"ports", ports.size()},

@@ -409,3 +409,37 @@ TEST_F(StationSlotsTest, IdentifyAndCheckAnswerForEachPort)
 }
 
 }  // namespace
+
+namespace {
+
+// A port that never saw a board makes the line's status 3 when every board that came finished;
+// a port that cannot be opened makes it 1 and says why in its result.
+TEST_F(StationSlotsTest, APortWithoutABoardGivesThreeAndAPortThatWillNotOpenGivesOne)
+{
+    const std::string rom = WriteImage(MakeImage(2048));
+    sims[1].SetSilent(true);
+    std::vector<std::string> args = PortArgs(2);
+    args.insert(args.end(), {"--repeat", "--count", "1", "--wait-seconds", "2", "--json", rom});
+    const CliResult silent = Run(args);
+    EXPECT_EQ(silent.ExitCode, 3) << silent.Err;
+    EXPECT_THAT(silent.Out, Not(HasSubstr("\"outcome\":\"no-answer\"")));
+
+    const std::string missing = (folder / "ttyUSB9").string();
+    args = {"--port", sims[0].SlavePath(), "--device", missing, "--wait-seconds", "2", "--json", rom};
+    sims[0].SwapBoard(std::chrono::milliseconds(0));
+    const CliResult unopened = Run(args);
+    EXPECT_EQ(unopened.ExitCode, 1) << unopened.Err;
+    bool told = false;
+    std::istringstream events(unopened.Out);
+    for (std::string line; std::getline(events, line);) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["event"] == "result" && event["port"] == missing) {
+            told = true;
+            EXPECT_EQ(event["code"], "no-such-port");
+            EXPECT_THAT(event["message"].get<std::string>(), HasSubstr(missing));
+        }
+    }
+    EXPECT_TRUE(told) << unopened.Out;
+}
+
+}  // namespace

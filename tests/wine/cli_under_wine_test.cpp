@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The Windows build of armloader-cli under Wine: its Win32 serial calls on a COM port of the
@@ -56,6 +57,42 @@ protected:
     }
 
     ChildResult Run(const std::vector<std::string>& args) { return prefix_.StartCli(args)->Wait(budget_.Left()); }
+
+    // The zip's production station, from the tree, beside a copy of the program: started by cmd
+    // with its ports as one argument, until the log holds `boards` finished rows. A station runs
+    // until Ctrl+C, which cmd keeps to itself under Wine: the line is ended from outside once the
+    // rows are in. The log's rows, then what the station printed.
+    std::pair<std::string, std::string> RunStation(const std::string& ports, const std::string& rom,
+                                                   size_t boards)
+    {
+        const std::filesystem::path station = folder_ / "station";
+        std::filesystem::create_directory(station);
+        std::filesystem::copy_file(prefix_.Cli(), station / "armloader-cli.exe");
+        std::filesystem::copy_file(ARMLOADER_STATION_CMD, station / "station.cmd");
+        const auto log = folder_ / "boards.csv";
+        const auto cli = prefix_.Start("cmd",
+                                       {"/c", WinePrefix::WindowsPath(station / "station.cmd"), ports, rom,
+                                        WinePrefix::WindowsPath(log)},
+                                       "");
+        // A row is written as its board ends, before its port waits for the next one.
+        const auto rows = [&log] {
+            return std::filesystem::exists(log) ? ReadFileBytes(log) : std::string();
+        };
+        const auto finished = [&rows] {
+            const std::string written = rows();
+            size_t count = 0;
+            for (size_t at = written.find(",finished,"); at != std::string::npos;
+                 at = written.find(",finished,", at + 1))
+                ++count;
+            return count;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
+        while (finished() < boards && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        const ChildResult run = cli->Wait(0s);
+        prefix_.EndServer();
+        return {rows(), run.Output};
+    }
 
     CaseBudget budget_;
     WinePrefix prefix_;
@@ -307,30 +344,32 @@ TEST_F(CliUnderWine, TheStationTakesComThreeAndLogsTheBoardsUnderThatName)
 {
     BootSim sim;
     const auto port = prefix_.MapPort(3, sim.SlavePath());
-    const std::filesystem::path station = folder_ / "station";
-    std::filesystem::create_directory(station);
-    std::filesystem::copy_file(prefix_.Cli(), station / "armloader-cli.exe");
-    std::filesystem::copy_file(ARMLOADER_STATION_CMD, station / "station.cmd");
-    const auto log = folder_ / "boards.csv";
     const std::vector<uint8_t> rom = RomImage(1);
-    const auto cli = prefix_.Start("cmd", {"/c", WinePrefix::WindowsPath(station / "station.cmd"), "COM3",
-                                           WriteRom(rom), WinePrefix::WindowsPath(log)}, "");
-    // The row is written as the board ends, before the station waits for the next one.
-    const auto deadline = std::chrono::steady_clock::now() + budget_.Left();
-    const auto logged = [&log] {
-        return std::filesystem::exists(log) && ReadFileBytes(log).find(",finished,") != std::string::npos;
-    };
-    while (!logged() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    // A station runs until Ctrl+C, which cmd keeps to itself under Wine: the line is ended from
-    // outside once its row is in.
-    const ChildResult run = cli->Wait(0s);
-    prefix_.EndServer();
 
-    const std::string rows = ReadFileBytes(log);
-    EXPECT_NE(rows.find(",COM3,\\\\?\\COM3,244,1,0x0100,"), std::string::npos) << rows << run.Output;
+    const auto [rows, output] = RunStation("COM3", WriteRom(rom), 1);
+
+    EXPECT_NE(rows.find(",COM3,\\\\?\\COM3,244,1,0x0100,"), std::string::npos) << rows << output;
     EXPECT_NE(rows.find(",finished,"), std::string::npos) << rows;
     EXPECT_TRUE(sim.ReadFlash(BaseAddress, rom.size()) == rom);
+}
+
+// Several ports in one quoted argument, as people type them: each a --port of one run, written at
+// once, its board logged under its own name.
+TEST_F(CliUnderWine, TheStationTakesSeveralPortsInOneArgument)
+{
+    BootSim third;
+    BootSim fourth;
+    const auto port3 = prefix_.MapPort(3, third.SlavePath());
+    const auto port4 = prefix_.MapPort(4, fourth.SlavePath());
+    const std::vector<uint8_t> rom = RomImage(1);
+
+    const auto [rows, output] = RunStation("COM3 4", WriteRom(rom), 2);
+
+    EXPECT_NE(rows.find(",COM3,\\\\?\\COM3,244,1,0x0100,"), std::string::npos) << rows << output;
+    EXPECT_NE(rows.find(",COM4,\\\\?\\COM4,244,1,0x0100,"), std::string::npos) << rows << output;
+    EXPECT_NE(output.find("[COM4] "), std::string::npos) << output;
+    EXPECT_TRUE(third.ReadFlash(BaseAddress, rom.size()) == rom);
+    EXPECT_TRUE(fourth.ReadFlash(BaseAddress, rom.size()) == rom);
 }
 
 // Ctrl+C reaches a Windows console program as a control event: the wait ends through the
