@@ -11,6 +11,7 @@
 // socket:// instead, which shows what the server's hop costs without the Telnet layer. ser2net
 // must be installed.
 
+#include "bench/spawned_program.h"
 #include "sim/boot_sim.h"
 
 #include <arpa/inet.h>
@@ -32,8 +33,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,21 +43,7 @@ constexpr size_t PageSize = 256;
 
 pid_t Spawn(const std::vector<std::string>& args, bool quiet)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnProgram(args, quiet ? "/dev/null" : nullptr, quiet);
 }
 
 int WaitFor(pid_t pid)

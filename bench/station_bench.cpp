@@ -6,6 +6,7 @@
 // 244 bootloader) and the tool's resident memory over it.
 // Usage: station_bench [RUNS]   or   station_bench memory [BOARDS]
 
+#include "bench/spawned_program.h"
 #include "sim/boot_sim.h"
 
 #include <nlohmann/json.hpp>
@@ -29,34 +30,15 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uint32_t LineRate = 115200;
 
-struct Child {
-    pid_t Pid = -1;
-    std::string Out;
-};
-
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& out)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnProgram(args, out.c_str(), true);
 }
 
 double Median(std::vector<double> values)

@@ -30,15 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr auto BoardSwap = 1000ms;  // longer than an unanswered Identify with its retries
 
-Bytes MakeImage(size_t bodySize, uint8_t seed = 5)
-{
-    Bytes image(bodySize);
-    for (size_t i = 0; i < bodySize; ++i)
-        image[i] = static_cast<uint8_t>(i * 31 + seed);
-    const Bytes trailer = RomTrailer(1, 0x0100, 0x08000000);
-    image.insert(image.end(), trailer.begin(), trailer.end());
-    return image;
-}
+Bytes MakeImage(size_t bodySize, uint8_t seed = 5) { return RomWithBody(bodySize, 1, seed); }
 
 std::string Sha256Of(const Bytes& bytes) { return ToHex(Sha256(std::string(bytes.begin(), bytes.end()))); }
 

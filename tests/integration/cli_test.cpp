@@ -61,15 +61,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t BaseAddress = 0x08000000;
 
-Bytes MakeImage(size_t bodySize, uint8_t type = 1)
-{
-    Bytes image(bodySize);
-    for (size_t i = 0; i < bodySize; ++i)
-        image[i] = static_cast<uint8_t>(i * 31 + 5);
-    const Bytes trailer = RomTrailer(type, 0x0100, 0x08000000);
-    image.insert(image.end(), trailer.begin(), trailer.end());
-    return image;
-}
+Bytes MakeImage(size_t bodySize, uint8_t type = 1) { return RomWithBody(bodySize, type); }
 
 // The built tool against bootsim (type 1, version 0x0100, echo on).
 class CliTest : public ::testing::Test {

@@ -36,15 +36,7 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 constexpr uint32_t BaseAddress = 0x08000000;
 
-Bytes MakeImage(size_t bodySize, uint8_t type = 1)
-{
-    Bytes image(bodySize);
-    for (size_t i = 0; i < bodySize; ++i)
-        image[i] = static_cast<uint8_t>(i * 31 + 5);
-    const Bytes trailer = RomTrailer(type, 0x0100, BaseAddress);
-    image.insert(image.end(), trailer.begin(), trailer.end());
-    return image;
-}
+Bytes MakeImage(size_t bodySize, uint8_t type = 1) { return RomWithBody(bodySize, type); }
 
 // A progress window that keeps what it was told.
 struct Told {
@@ -211,8 +203,9 @@ TEST_F(StationSlotsTest, OneSlotsFaultLeavesTheOthersTheirBoardsAndEveryRowItsPo
                                          : fault == Fault::PulledMidPage ? "port-lost"
                                                                          : "failed";
             EXPECT_EQ(rows[0][9], expected) << port;
-            if (i != 1)
+            if (i != 1) {
                 EXPECT_TRUE(fresh[i].FlashPage(BaseAddress + 7 * 2048).has_value());
+            }
         }
         EXPECT_THAT(r.Out + r.Err, Not(HasSubstr("COM1")));
         // Every event names its port; the run ends with the whole run's tally.
@@ -221,8 +214,9 @@ TEST_F(StationSlotsTest, OneSlotsFaultLeavesTheOthersTheirBoardsAndEveryRowItsPo
         nlohmann::json last;
         while (std::getline(events, line)) {
             last = nlohmann::json::parse(line);
-            if (last["event"] != "tally")
+            if (last["event"] != "tally") {
                 EXPECT_TRUE(last["port"].is_string()) << line;
+            }
         }
         EXPECT_EQ(last["event"], "tally");
         EXPECT_TRUE(last["port"].is_null());
@@ -281,10 +275,11 @@ TEST_F(StationSlotsTest, APipeGetsPrefixedLinesAndATerminalALineRedrawnPerSlot)
     EXPECT_THAT(piped.Out, Not(HasSubstr("\x1b[")));
     std::istringstream lines(piped.Out);
     for (std::string line; std::getline(lines, line);)
-        if (!line.starts_with("Итог по 2 портам"))
+        if (!line.starts_with("Итог по 2 портам")) {
             EXPECT_TRUE(line.starts_with("[" + sims[0].SlavePath() + "] ") ||
                         line.starts_with("[" + sims[1].SlavePath() + "] "))
                 << line;
+        }
 
     int master = -1;
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
