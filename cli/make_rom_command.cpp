@@ -43,7 +43,7 @@ std::string ReadInputFile(const std::string& name)
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (!in.eof() || in.bad())
-        throw MakeRomError(Text(UnreadableFirmwareFileFormat, {{"file", ShownFileName(name)}}));
+        throw MakeRomError(UnreadableFileText(name));
     return bytes;
 }
 

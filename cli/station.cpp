@@ -76,7 +76,8 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result, bool colour)
 {
     // A run stopped before any bootloader answered touched no board: there is nothing to redo.
     const bool untouched = result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered;
-    return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), colour, !untouched);
+    return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), result.Code, colour,
+                         !untouched);
 }
 
 struct Tally : RunTally {

@@ -40,6 +40,7 @@ std::string PortProblemReason(const PortProblem& problem)
     case PortProblemKind::BadAddress: return Text("link.port-problem.bad-address");
     case PortProblemKind::Unreachable:
         return Text("link.port-problem.unreachable", {{"reason", PrintableText(problem.SystemText)}});
+    case PortProblemKind::ServerClosed: return Text("link.port-problem.server-closed-at-once");
     case PortProblemKind::Failed: return Text("link.port-problem.failed", {{"reason", problem.SystemText}});
     }
     return {};

@@ -13,6 +13,7 @@ const char* PortProblemCode(PortProblemKind kind)
     case PortProblemKind::ExclusiveFlagLeft: return "port-busy";
     case PortProblemKind::BadAddress: return "bad-port-address";
     case PortProblemKind::Unreachable: return "server-unreachable";
+    case PortProblemKind::ServerClosed: return "server-closed";
     case PortProblemKind::Failed: return "port-failed";
     }
     return "port-failed";

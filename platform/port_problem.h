@@ -15,6 +15,7 @@ enum class PortProblemKind {
     ExclusiveFlagLeft, // a pseudo-terminal that nobody holds, shut by a flag that an ended run left
     BadAddress,        // a network port's URL that does not parse
     Unreachable,       // a network server that refuses the connection or does not answer; SystemText says how
+    ServerClosed,      // a network server that took the connection and closed it at once, without a word
     Failed,            // anything else; SystemText says what
 };
 

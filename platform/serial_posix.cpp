@@ -1,4 +1,5 @@
 #include "platform/port_holder.h"
+#include "platform/system_error_text.h"
 #include "platform/port_info.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -95,7 +95,7 @@ PortProblem OpenProblem(const std::string& path, int error)
     case EACCES:
     case EPERM: return {PortProblemKind::PermissionDenied, OwnerGroup(path)};
     case EBUSY: return BusyProblem(path);
-    default: return {PortProblemKind::Failed, {}, {}, std::strerror(error)};
+    default: return {PortProblemKind::Failed, {}, {}, SystemErrorText(error)};
     }
 }
 
@@ -324,7 +324,7 @@ public:
             return Refuse(fd);
         // Keeps out programs that open the port without taking the lock.
         if (!MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
-            problem_ = {PortProblemKind::Failed, {}, {}, std::strerror(errno)};
+            problem_ = {PortProblemKind::Failed, {}, {}, SystemErrorText(errno)};
             return Refuse(fd);
         }
         lowLatency_ = RequestLowLatency(fd);

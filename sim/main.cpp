@@ -1,6 +1,7 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
 #include "common/text.h"
 #include "link/bootloader_commands.h"
+#include "platform/system_error_text.h"
 #include "platform/user_language.h"
 #include "sim/boot_sim.h"
 
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
             unlink(linkPath.c_str());
         if (symlink(sim.SlavePath().c_str(), linkPath.c_str()) != 0) {
             std::fprintf(stderr, "%s\n",
-                         Text("sim.link-failed", {{"file", linkPath}, {"reason", std::strerror(errno)}}).c_str());
+                         Text("sim.link-failed", {{"file", linkPath}, {"reason", SystemErrorText(errno)}}).c_str());
             return 1;
         }
     }

@@ -176,7 +176,7 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих)."},
-        {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
+        {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + ": нет такого файла или каталога."},
         {{"--device", noTty, other}, "COM1 (" + noTty + "): такого устройства нет."},
         {{"--device", "/dev/null", other}, "COM1 (/dev/null): это не последовательный порт."},
         {{"--device", other, other}, "COM1 (" + other + "): это не последовательный порт."},
