@@ -1,6 +1,7 @@
 #include "cli/make_rom_command.h"
 
 #include "cli/exit_codes.h"
+#include "cli/page_times.h"
 #include "common/hex_text.h"
 #include "image/record_error.h"
 #include "image/image_formats.h"
@@ -114,8 +115,7 @@ int RunMakeRom(const CliOptions& options, std::ostream& out)
                                           {"address", AddressText(rom.BaseAddress)}})
             << "\n"
             << Text("cli.make-rom.written", {{"file", ShownFileName(*options.OutFile)},
-                                             {"pages", rom.Pages},
-                                             {"page-size", settings.PageSize},
+                                             {"pages", PagesOfSizeText(rom.Pages, settings.PageSize)},
                                              {"type", settings.McuType},
                                              {"version", VersionText(settings.Version)},
                                              {"address", AddressText(rom.BaseAddress)},

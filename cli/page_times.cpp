@@ -19,6 +19,13 @@ std::string Rate(uint64_t bytes, double seconds)
 }
 } // namespace
 
+std::string PagesText(uint32_t pages) { return PluralText("cli.pages.count", pages, {{"count", pages}}); }
+
+std::string PagesOfSizeText(std::size_t pages, std::size_t pageSize)
+{
+    return PluralText("cli.pages.of-size", pages, {{"count", pages}, {"page-size", pageSize}});
+}
+
 std::string PlanLine(const PagePlan& plan)
 {
     const uint64_t bytes = uint64_t{plan.Pages} * plan.PageSize;

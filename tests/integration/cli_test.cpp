@@ -663,9 +663,9 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     const CliResult r = cli.Wait();
 
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 стр."));
-    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, ошибка, 0 стр."));
-    EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 страницы"));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, ошибка, 0 страниц"));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 страницы"));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 3, окончено 2, с ошибкой 1, не та прошивка 0."));
     EXPECT_EQ(sim.Boards(), 3);
     EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdFinish), 2u);
@@ -801,13 +801,13 @@ TEST_F(CliTest, QuietKeepsOnlyErrorsAndTheEndLine)
 {
     const CliResult r = Run({"--device", sim.SlavePath(), "--quiet", WriteImage(MakeImage(2048))});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_THAT(r.Out, ::testing::MatchesRegex("Плата 1: тип 1, версия 0x0100, окончена, 1 стр., [0-9.]+ с.\n"));
+    EXPECT_THAT(r.Out, ::testing::MatchesRegex("Плата 1: тип 1, версия 0x0100, окончена, 1 страница, [0-9.]+ с.\n"));
     EXPECT_EQ(r.Err, "");
 
     const CliResult wrong = Run({"--device", sim.SlavePath(), "-q", WriteImage(MakeImage(2048, 2))});
     EXPECT_EQ(wrong.ExitCode, 1);
     EXPECT_THAT(wrong.Err, HasSubstr("Тип МК не совпадает: у устройства 1, в файле 2"));
-    EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 стр."));
+    EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 страниц"));
 }
 
 TEST_F(CliTest, ABoardThatStaysInItsBootloaderIsNotLoadedTwice)
@@ -1259,7 +1259,7 @@ TEST_F(CliTest, CheckComparesTheDeviceWithTheImageAndWritesNothing)
     };
     const Case cases[] = {
         {"a match", {}, image(2048, 1, 0x0100), 0, "compatible",
-         "Загрузка была бы принята: тип МК 1 и версия ПО 0x0100 совпадают с файлом, 1 стр. по 2048 байт. Ничего не "
+         "Загрузка была бы принята: тип МК 1 и версия ПО 0x0100 совпадают с файлом, 1 страница по 2048 байт. Ничего не "
          "записано.", "не совпадает"},
         {"the type differs", {}, image(2048, 2, 0x0100), 1, "mismatch",
          "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих).", "Версия ПО не"},
@@ -1267,14 +1267,14 @@ TEST_F(CliTest, CheckComparesTheDeviceWithTheImageAndWritesNothing)
          "Версия ПО не совпадает: у устройства 0x0100, в файле 0x0201 (тип МК 1 у обоих).", "Тип МК не совпадает"},
         {"both differ", {}, image(2048, 2, 0x0201), 1, "mismatch",
          "Не совпадают ни тип МК, ни версия ПО: устройство — тип 1, версия 0x0100; файл — тип 2, версия 0x0201.", ""},
-        {"252 matches", {"--variant", "252"}, image(4096, 1, 0x0100), 0, "compatible", "1 стр. по 4096 байт", ""},
+        {"252 matches", {"--variant", "252"}, image(4096, 1, 0x0100), 0, "compatible", "1 страница по 4096 байт", ""},
         {"240 within its type's limit", at240, Bytes(512, 1), 0, "compatible",
-         "код типа МК 663, образ 512 байт из 126976 возможных, 2 стр. по 256 байт", ""},
+         "код типа МК 663, образ 512 байт из 126976 возможных, 2 страницы по 256 байт", ""},
         {"240 too long for its type", at240, Bytes(126976 + 256, 1), 1, "mismatch",
          "Образ длиннее, чем берёт устройство с кодом типа 663: 127232 байт, а можно до 126976.", ""},
         {"240 another type required", {"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
          Bytes(512, 1), 1, "mismatch", "Код типа МК устройства 663, а требуется 664.", ""},
-        {"241", {"--variant", "241"}, Bytes(1536, 1), 0, "compatible", "1 стр. по 1536 байт", ""},
+        {"241", {"--variant", "241"}, Bytes(1536, 1), 0, "compatible", "1 страница по 1536 байт", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1488,7 +1488,7 @@ TEST_F(CliTest, AnAdapterPulledAndPluggedBackBetweenBoardsIsNoBoardAndTheLineGoe
     for (size_t at = r.Out.find(waiting); at != std::string::npos; at = r.Out.find(waiting, at + 1))
         ++told;
     EXPECT_EQ(told, 1u);
-    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 страница"));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 2, окончено 2,"));
     EXPECT_EQ(replugged.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
     const auto rows = CsvRows(ReadFileBytes(log));

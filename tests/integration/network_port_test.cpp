@@ -189,7 +189,7 @@ TEST_F(NetworkPortCliTest, AServerGoneBetweenBoardsIsConnectedAgainAndTheNextBoa
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " недоступен"));
     EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " снова на месте."));
-    EXPECT_THAT(r.Output, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_THAT(r.Output, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 страница"));
     EXPECT_EQ(sim.Boards(), 2);
     EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
     const std::string rows = ReadFileBytes(log);
