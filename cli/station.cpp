@@ -10,6 +10,7 @@
 #include "cli/last_message.h"
 #include "cli/log_lock_wait.h"
 #include "cli/mismatch_details.h"
+#include "cli/page_times.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
 #include "cli/port_choice.h"
@@ -67,7 +68,7 @@ std::string PlainBoardLine(uint32_t ordinal, const BoardResult& result)
                        {"type", type},
                        {"version", version},
                        {"outcome", Text(OutcomeRowOf(result.Outcome).Text)},
-                       {"pages", report.PagesWritten},
+                       {"pages", PagesText(report.PagesWritten)},
                        {"seconds", seconds}});
 }
 
