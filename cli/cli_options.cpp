@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/option_suggestion.h"
+
 #include "common/text.h"
 #include "link/downloads/bootloader_table.h"
 #include "platform/port_names.h"
@@ -256,7 +258,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv)
         } else if (name == "--base-address") {
             options.BaseAddress = ParseDecimalOrHex(name, value, UINT32_MAX);
         } else {
-            throw UsageError(Text("cli.usage.unknown-option", {{"option", arg}}));
+            throw UsageError(UnknownOptionText(arg));
         }
     }
     if (options.Help || options.Version)
