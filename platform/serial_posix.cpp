@@ -7,7 +7,6 @@
 #include "platform/write_limit.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -25,17 +24,6 @@
 #include <optional>
 
 namespace {
-
-// The group that owns the device node, which a user must belong to for its permissions.
-std::string OwnerGroup(const std::string& path)
-{
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return {};
-    if (const group* owner = getgrgid(st.st_gid))
-        return owner->gr_name;
-    return std::to_string(st.st_gid);
-}
 
 // The user the device node belongs to: for a pseudo-terminal, the one whose program made it.
 std::string OwnerUser(const std::string& path)
@@ -93,7 +81,7 @@ PortProblem OpenProblem(const std::string& path, int error)
     case ENODEV:
     case ENXIO: return {PortProblemKind::NoDevice};
     case EACCES:
-    case EPERM: return {PortProblemKind::PermissionDenied, OwnerGroup(path)};
+    case EPERM: return {PortProblemKind::PermissionDenied, DeviceGroup(path)};
     case EBUSY: return BusyProblem(path);
     default: return {PortProblemKind::Failed, {}, {}, SystemErrorText(error)};
     }

@@ -501,6 +501,30 @@ TEST_F(CliAsUserTest, SettingsComeFromTheUsersFolderWhenTheProgramsFolderIsNotWr
     EXPECT_FALSE(fs::exists(folder / "config"));
 }
 
+// What this user may not open says so, and why: the port list without opening the port, and an
+// image the user may not read.
+TEST_F(CliAsUserTest, APortAndAnImageTheUserMayNotOpenSayWhy)
+{
+    const std::string device = sim.SlavePath();
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    fs::create_directories(folder / "config" / "armloader");
+    WriteFileBytes(folder / "config" / "armloader" / "armloader.ini", "[Ports]\r\nCOM5=" + device + "\r\n");
+    const OpenWatch opens(device);
+
+    const CliResult list = RunAsUser({"--list-ports"});
+
+    EXPECT_EQ(opens.Opens(), 0);
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_THAT(list.Out, HasSubstr("COM5\t" + device + "\tпсевдотерминал\tвам недоступен: нет прав на доступ к "
+                                    "порту. Устройство принадлежит группе "));
+
+    const std::string image = WriteImage(MakeImage(2048));
+    ASSERT_EQ(chmod(image.c_str(), 0600), 0);
+    const CliResult load = RunAsUser({"--device", "/dev/null", image});
+    EXPECT_EQ(load.ExitCode, 1);
+    EXPECT_THAT(load.Err, HasSubstr("Не могу прочитать файл " + image + ": нет прав доступа."));
+}
+
 // A terminal program that keeps the port with the exclusive flag and no lock: the tool writes
 // nothing, names it, and leaves its flag alone.
 TEST_F(CliAsUserTest, AHolderWithOnlyTheExclusiveFlagIsNamedAndKeepsThePort)
