@@ -65,6 +65,15 @@ bool TerminalShowsColour()
     return GetConsoleMode(out, &mode) != 0 && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+// The console sends no signal when its window changes: the width is asked at every draw.
+int TerminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
 // Windows has no SIGPIPE: a write to a pipe without a reader fails and the output is dropped.

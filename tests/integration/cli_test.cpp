@@ -15,6 +15,7 @@
 #include "tests/support/sent_requests.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_screen.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -818,6 +819,69 @@ TEST_F(CliTest, TheEndLineIsColouredOnATerminalUnlessNoColorAndAFailureSaysWhatN
         EXPECT_EQ(r.Out.find("\x1b[1;31mПлата 1:") != std::string::npos, c.Colour) << r.Out;
         EXPECT_EQ(r.Out.find('\x1b') != std::string::npos, c.Colour) << r.Out;
     }
+}
+
+// The bar on a terminal of 50 columns, narrowed to 40 during the pages (the terminal tells the
+// program so by SIGWINCH): every line it draws fits, and no empty bar is left above the pages.
+TEST_F(CliTest, TheBarOnATerminalFitsItsWidthAndFollowsItsChange)
+{
+    sim.ThrottleOutput(115200);  // about a quarter of a second a page: time to narrow the window
+    PtyPair screen;
+    const int slave = open(screen.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 50;
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    std::string output;
+    const auto drain = [&] {
+        char buffer[8192];
+        for (ssize_t n; (n = read(screen.Master(), buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(n));
+    };
+    fcntl(screen.Master(), F_SETFL, O_NONBLOCK);
+    CliProcess cli("/usr/bin/env", {"TERM=xterm", "NO_COLOR=1", ARMLOADER_CLI, "--device", sim.SlavePath(),
+                                    WriteImage(MakeImage(6 * 2048))},
+                   folder, budget, slave);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+    size.ws_col = 40;
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    cli.Signal(SIGWINCH);
+    const std::size_t pagesAtResize = sim.Log().Count(cmdWritePage);
+    const CliResult r = cli.Wait();
+    close(slave);
+    drain();
+
+    ASSERT_EQ(r.ExitCode, 0) << r.Err << output;
+    ASSERT_LT(pagesAtResize, 5u) << "the pages went by before the window was narrowed";
+    // Each draw of the bar starts at the line's start: a piece between two of them is one draw.
+    std::vector<std::string> draws;
+    std::string piece;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b') {
+            i = output.find('K', i);
+            continue;
+        }
+        if (output[i] == '\r' || output[i] == '\n') {
+            if (!piece.empty())
+                draws.push_back(piece);
+            piece.clear();
+            continue;
+        }
+        piece += output[i];
+    }
+    const auto last = std::find_if(draws.rbegin(), draws.rend(), [](const std::string& d) { return d.find("6/6") != std::string::npos; });
+    ASSERT_NE(last, draws.rend()) << output;
+    EXPECT_LE(TerminalColumnsOf(*last), 39) << *last;
+    for (const std::string& d : draws)
+        if (d.find('%') != std::string::npos)
+            EXPECT_LE(TerminalColumnsOf(d), 49) << d;
+    // The line before the pages' plan is the stage, not a bar left behind.
+    const std::vector<std::string> lines = TerminalScreen(output);
+    const auto plan = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Страниц: 6"); });
+    ASSERT_NE(plan, lines.begin()) << output;
+    ASSERT_NE(plan, lines.end()) << output;
+    EXPECT_EQ(plan[-1], "Загрузка прошивки...") << output;
 }
 
 // --quiet: the end line of the board, and errors; no stages, no bar, no information.
