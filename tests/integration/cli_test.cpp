@@ -2118,6 +2118,7 @@ TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
          },
          {"--device", tty, image}},
         {"no-such-port", "failed", [] {}, {"--device", (folder / "no-such-tty").string(), image}},
+        {"bad-port-address", "failed", [] {}, {"--device", "tcp://127.0.0.1:4001", image}},
         {"image-unreadable", "failed", [] {}, {"--device", tty, (folder / "missing.rom").string()}},
         {"image-is-record-file", "failed", [] {}, {"--device", tty, hex}},
         {"compatible", "compatible", [] {}, {"--check", "--device", tty, image}},
