@@ -1,5 +1,7 @@
 #include "cli/board_line.h"
 
+#include "cli/next_step_table.h"
+
 namespace {
 const char* ColourOf(TallyColumn column)
 {
@@ -15,12 +17,13 @@ const char* ColourOf(TallyColumn column)
 
 bool ColourWanted(bool terminal, const char* noColor) { return terminal && (!noColor || !*noColor); }
 
-std::string MarkedEndLine(const std::string& line, const OutcomeRow& outcome, bool colour, bool nextStep)
+std::string MarkedEndLine(const std::string& line, const OutcomeRow& outcome, std::string_view code, bool colour,
+                          bool nextStep)
 {
     std::string marked = colour ? ColourOf(outcome.Column) + line + "\x1b[0m" : line;
-    if (nextStep && outcome.NextStep) {
+    if (const auto advice = NextStepOf(outcome, code); nextStep && advice) {
         marked += '\n';
-        marked += Text(*outcome.NextStep);
+        marked += Text(*advice);
     }
     return marked;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/bootloader_query.h"
 #include "cli/cli_request.h"
+#include "cli/page_times.h"
 #include "common/hex_text.h"
 #include "link/link_session.h"
 #include "common/sha256.h"
@@ -16,7 +17,7 @@
 namespace {
 std::string PagesText(const FirmwareImage& image, std::size_t pageSize)
 {
-    return Text("cli.check.pages", {{"pages", image.PageCount(pageSize)}, {"page-size", pageSize}});
+    return PagesOfSizeText(image.PageCount(pageSize), pageSize);
 }
 
 // The verdict in words: what was compared, or why the download would be refused (raised as

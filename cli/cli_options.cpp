@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/option_suggestion.h"
+
 #include "common/text.h"
 #include "link/downloads/bootloader_table.h"
 #include "platform/port_names.h"
@@ -270,7 +272,7 @@ CliOptions Parse(const std::vector<std::string_view>& args, bool jobRead)
                 throw UsageError(Text("cli.usage.empty-job-name"));
             options.JobName = std::string(value);
         } else {
-            throw UsageError(Text("cli.usage.unknown-option", {{"option", arg}}));
+            throw UsageError(UnknownOptionText(arg));
         }
     }
     if (options.Help || options.Version)

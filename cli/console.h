@@ -6,6 +6,9 @@
 bool StdoutIsTerminal();
 // Whether that terminal shows colour, turned on where it has to be.
 bool TerminalShowsColour();
+// The width of that terminal in columns, as it is now (it follows a resized window); 0 when the
+// output is no terminal or the system does not tell.
+int TerminalColumns();
 
 // Ctrl+C is counted, so that a download can end through its clean-up and the port is closed.
 // Once the count reaches the quitting count the program ends at once: normally the second Ctrl+C,

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in the signal handler
 // SIGTERM (a shutdown, systemd) and SIGHUP (the terminal closed) count as Ctrl+C: a board being
 // written is finished and logged before the program ends.
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Set by SIGWINCH: the width is asked again at the next draw, not at every one.
+volatile std::sig_atomic_t resized = 1;
+
+void OnResize(int) { resized = 1; }
 
 void OnInterrupt(int signal)
 {
@@ -34,6 +40,24 @@ bool TerminalShowsColour()
 {
     const char* term = std::getenv("TERM");
     return term && *term && std::string_view(term) != "dumb";
+}
+
+int TerminalColumns()
+{
+    static int columns = 0;
+    static const bool watching = [] {
+        struct sigaction action {};
+        action.sa_handler = OnResize;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGWINCH, &action, nullptr) == 0;
+    }();
+    if (resized || !watching) {
+        resized = 0;
+        winsize size{};
+        columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    }
+    return columns;
 }
 
 void CatchInterrupt()

@@ -25,23 +25,28 @@ BOOL WINAPI OnControl(DWORD event)
     return TRUE;
 }
 
-// The program's texts are UTF-8; the console shows them as such while the tool runs and gets its
-// own code page back at exit.
+// The program's texts are UTF-8; the console shows them, and gives a typed answer, as such while
+// the tool runs and gets its own code pages back at exit.
 class Utf8Console {
 public:
-    Utf8Console() : previous_(GetConsoleOutputCP())
+    Utf8Console() : previous_(GetConsoleOutputCP()), previousInput_(GetConsoleCP())
     {
         if (previous_ != 0)
             SetConsoleOutputCP(CP_UTF8);
+        if (previousInput_ != 0)
+            SetConsoleCP(CP_UTF8);
     }
     ~Utf8Console()
     {
         if (previous_ != 0)
             SetConsoleOutputCP(previous_);
+        if (previousInput_ != 0)
+            SetConsoleCP(previousInput_);
     }
 
 private:
     UINT previous_;
+    UINT previousInput_;
 };
 const Utf8Console utf8Console;
 }  // namespace
@@ -59,6 +64,15 @@ bool TerminalShowsColour()
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     return GetConsoleMode(out, &mode) != 0 && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// The console sends no signal when its window changes: the width is asked at every draw.
+int TerminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnControl, TRUE); }

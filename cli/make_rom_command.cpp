@@ -1,6 +1,7 @@
 #include "cli/make_rom_command.h"
 
 #include "cli/exit_codes.h"
+#include "cli/page_times.h"
 #include "common/hex_text.h"
 #include "image/record_error.h"
 #include "image/image_formats.h"
@@ -42,7 +43,7 @@ std::string ReadInputFile(const std::string& name)
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (!in.eof() || in.bad())
-        throw MakeRomError(Text(UnreadableFirmwareFileFormat, {{"file", ShownFileName(name)}}));
+        throw MakeRomError(UnreadableFileText(name));
     return bytes;
 }
 
@@ -111,8 +112,7 @@ int RunMakeRom(const CliOptions& options, std::ostream& out)
         if (rom.StartAddress && !options.Quiet)
             out << Text("cli.make-rom.start-passed-over", {{"address", AddressText(*rom.StartAddress)}}) << "\n";
         out << Text("cli.make-rom.written", {{"file", ShownFileName(*options.OutFile)},
-                                             {"pages", rom.Pages},
-                                             {"page-size", settings.PageSize},
+                                             {"pages", PagesOfSizeText(rom.Pages, settings.PageSize)},
                                              {"type", settings.McuType},
                                              {"version", VersionText(settings.Version)},
                                              {"address", AddressText(rom.BaseAddress)},

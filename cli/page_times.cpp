@@ -19,6 +19,13 @@ std::string Rate(uint64_t bytes, double seconds)
 }
 } // namespace
 
+std::string PagesText(uint32_t pages) { return PluralText("cli.pages.count", pages, {{"count", pages}}); }
+
+std::string PagesOfSizeText(std::size_t pages, std::size_t pageSize)
+{
+    return PluralText("cli.pages.of-size", pages, {{"count", pages}, {"page-size", pageSize}});
+}
+
 std::string PlanLine(const PagePlan& plan)
 {
     const uint64_t bytes = uint64_t{plan.Pages} * plan.PageSize;
@@ -29,14 +36,14 @@ std::string PlanLine(const PagePlan& plan)
                                    {"seconds", Seconds(plan.LineSeconds)}});
 }
 
-std::string BarPagesText(const PagePlan& plan, uint32_t done, double seconds)
+std::string BarPagesText(const PagePlan& plan, uint32_t done, std::optional<double> bytesPerSecond,
+                         std::optional<double> secondsLeft)
 {
     const uint32_t left = plan.Pages > done ? plan.Pages - done : 0;
-    const double leftSeconds =
-        done > 0 ? seconds / done * left : plan.Pages > 0 ? plan.LineSeconds / plan.Pages * left : 0;
+    const double leftSeconds = secondsLeft ? *secondsLeft : plan.Pages > 0 ? plan.LineSeconds / plan.Pages * left : 0;
     return Text("cli.pages.bar", {{"done", done},
                                   {"pages", plan.Pages},
-                                  {"rate", Rate(uint64_t{done} * plan.PageSize, seconds)},
+                                  {"rate", bytesPerSecond ? std::to_string(std::llround(*bytesPerSecond)) : "—"},
                                   {"left", std::lround(leftSeconds)}});
 }
 

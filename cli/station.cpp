@@ -10,6 +10,7 @@
 #include "cli/last_message.h"
 #include "cli/log_lock_wait.h"
 #include "cli/mismatch_details.h"
+#include "cli/page_times.h"
 #include "common/clock.h"
 #include "cli/outcome_table.h"
 #include "link/port_title.h"
@@ -66,7 +67,7 @@ std::string PlainBoardLine(uint32_t ordinal, const BoardResult& result)
                        {"type", type},
                        {"version", version},
                        {"outcome", Text(OutcomeRowOf(result.Outcome).Text)},
-                       {"pages", report.PagesWritten},
+                       {"pages", PagesText(report.PagesWritten)},
                        {"seconds", seconds}});
 }
 
@@ -75,7 +76,8 @@ std::string BoardLine(uint32_t ordinal, const BoardResult& result, bool colour)
 {
     // A run stopped before any bootloader answered touched no board: there is nothing to redo.
     const bool untouched = result.Outcome == DownloadOutcome::Cancelled && !result.Report.Answered;
-    return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), colour, !untouched);
+    return MarkedEndLine(PlainBoardLine(ordinal, result), OutcomeRowOf(result.Outcome), result.Code, colour,
+                         !untouched);
 }
 
 void Count(RunTally& tally, const BoardResult& result)

@@ -1,6 +1,7 @@
 #include "cli/terminal_progress.h"
 
 #include "cli/page_times.h"
+#include "common/clock.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -8,6 +9,24 @@
 
 namespace {
 constexpr int BarWidth = 30;
+constexpr int NarrowestBar = 10;    // below this the bar goes and the numbers stay
+constexpr int UnknownColumns = 80;  // a terminal that does not tell its width
+
+// Columns a text takes: one per character, whatever bytes UTF-8 gives it.
+int Columns(const std::string& text)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The text cut to a number of columns, never inside a character.
+std::string FitTo(const std::string& text, int columns)
+{
+    int taken = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((text[i] & 0xC0) != 0x80 && taken++ == columns)
+            return text.substr(0, i);
+    return text;
+}
 
 constexpr TextKey WritingGoesOnMessage = TextKey("cli.progress.writing-goes-on");
 constexpr TextKey DownloadGoesOnMessage = TextKey("cli.progress.download-goes-on");
@@ -15,9 +34,9 @@ constexpr TextKey DownloadGoesOnMessage = TextKey("cli.progress.download-goes-on
 
 
 TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
-                                   std::function<void(bool)> guardPages, bool quiet)
+                                   std::function<void(bool)> guardPages, bool quiet, std::function<int()> columns)
     : out_(out), terminal_(terminal), quiet_(quiet), interrupts_(std::move(interrupts)), guardPages_(std::move(guardPages)),
-      relay_(*this, CurrentMessageBackend()), relayScope_(relay_)
+      columns_(std::move(columns)), relay_(*this, CurrentMessageBackend()), relayScope_(relay_)
 {
 }
 
@@ -43,7 +62,7 @@ void TerminalProgress::TellInterrupts() const
     if (!guarded_ || interrupts == interruptsTold_ || interruptsTold_ >= 2)
         return;
     interruptsTold_ = interrupts;
-    EndLine();
+    ClearBar();
     const TextKey goesOn = gaugeVisible_ ? WritingGoesOnMessage : DownloadGoesOnMessage;
     out_ << Text(interrupts >= 2 ? WritingAbandonedMessage : goesOn) << std::endl;
     shown_ = -1;  // the bar starts again under the note
@@ -76,7 +95,7 @@ void TerminalProgress::Note(const std::string& text)
 {
     if (quiet_)
         return;
-    EndLine();
+    ClearBar();
     out_ << text << std::endl;
     // On a terminal the bar starts again under the text; elsewhere the percentage stands as printed.
     if (terminal_)
@@ -89,8 +108,10 @@ void TerminalProgress::ShowGauge(bool visible)
     if (visible)
         Guard();
     gaugeVisible_ = visible;
-    if (!visible)
+    if (!visible) {
         EndLine();
+        plan_ = {};
+    }
     Draw();
 }
 
@@ -102,19 +123,23 @@ void TerminalProgress::SetProgress(int percent)
 
 void TerminalProgress::PlanPages(const PagePlan& plan)
 {
-    EndLine();
+    ClearBar();
     plan_ = plan;
     pagesDone_ = 0;
-    pagesStart_ = std::chrono::steady_clock::now();
+    pagesStartMs_ = TickMs();
+    pace_.Start(pagesStartMs_);
     if (quiet_)
         return;
     out_ << PlanLine(plan) << std::endl;
+    if (terminal_)
+        shown_ = -1;
     Draw(true);
 }
 
 void TerminalProgress::PagesDone(uint32_t done)
 {
     pagesDone_ = done;
+    pace_.PageDone(TickMs());
     Draw(true);
     if (done == plan_.Pages && !quiet_) {
         EndLine();
@@ -122,29 +147,57 @@ void TerminalProgress::PagesDone(uint32_t done)
     }
 }
 
-double TerminalProgress::Elapsed() const
+double TerminalProgress::Elapsed() const { return TicksSince(pagesStartMs_, TickMs()) / 1000.0; }
+
+// Once the pages are planned the percentage is theirs, so that it never runs ahead of the count.
+int TerminalProgress::Percent() const
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - pagesStart_).count();
+    if (plan_.Pages == 0)
+        return percent_;
+    return static_cast<int>(std::min<uint64_t>(uint64_t{pagesDone_} * 100 / plan_.Pages, 100));
+}
+
+std::string TerminalProgress::BarLine() const
+{
+    const int percent = Percent();
+    std::string numbers = std::to_string(percent) + "%";
+    if (plan_.Pages != 0) {
+        const uint32_t left = plan_.Pages > pagesDone_ ? plan_.Pages - pagesDone_ : 0;
+        numbers += "  " + BarPagesText(plan_, pagesDone_, pace_.BytesPerSecond(plan_.PageSize), pace_.SecondsLeft(left));
+    }
+    const int columns = columns_ ? columns_() : 0;
+    // The last column is left free: a line that fills it wraps on some terminals.
+    const int room = (columns > 0 ? columns : UnknownColumns) - 1;
+    const int bar = std::min(BarWidth, room - Columns(numbers) - 3);
+    if (bar < NarrowestBar)
+        return FitTo(numbers, room);
+    const int filled = percent * bar / 100;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(bar - filled), '.') +
+           "] " + numbers;
 }
 
 void TerminalProgress::Draw(bool force) const
 {
-    if (quiet_ || !gaugeVisible_ || (percent_ == shown_ && !force))
+    const int percent = Percent();
+    if (quiet_ || !gaugeVisible_ || (percent == shown_ && !force))
         return;
-    const bool changed = percent_ != shown_;
-    shown_ = percent_;
+    const bool changed = percent != shown_;
+    shown_ = percent;
     if (!terminal_) {
         if (changed)
-            out_ << percent_ << "%" << std::endl;
+            out_ << percent << "%" << std::endl;
         return;
     }
-    const int filled = percent_ * BarWidth / 100;
-    out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
-         << std::string(static_cast<size_t>(BarWidth - filled), '.') << "] " << percent_ << "%";
-    if (plan_.Pages != 0)
-        out_ << "  " << BarPagesText(plan_, pagesDone_, Elapsed()) << "\x1b[K";
-    out_ << std::flush;
+    out_ << "\r" << BarLine() << "\x1b[K" << std::flush;
     lineOpen_ = true;
+}
+
+void TerminalProgress::ClearBar() const
+{
+    if (!lineOpen_)
+        return;
+    out_ << "\r\x1b[K";
+    lineOpen_ = false;
 }
 
 void TerminalProgress::EndLine() const

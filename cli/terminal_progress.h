@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cli/console.h"
+#include "cli/page_pace.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "link/progress_window.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -15,7 +16,10 @@ constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abando
 
 // The progress window of the command-line tool: stage texts as lines, and the percentage as a bar
 // redrawn in place on a terminal or as plain lines elsewhere. While it is up, message boxes go
-// through it so that they start on a line of their own.
+// through it so that they start on a line of their own. On a terminal the bar stays the last line:
+// a text told meanwhile takes the bar's place and the bar is drawn again beneath it; the bar fits
+// the terminal's width at every draw (columns tells it, 0 when unknown). During the pages the
+// percentage is that of the pages written, and speed and time left are those of the last pages.
 //
 // Ctrl+C (counted by interrupts) cancels while the bootloader is awaited. Once it has answered, a
 // device stopped is left erased or half-written: the first Ctrl+C only says so (at the next stage
@@ -25,7 +29,8 @@ class TerminalProgress : public ProgressWindow {
 public:
     // quiet: no stages, plan, bar or summary; the Ctrl+C answers stay.
     TerminalProgress(std::ostream& out, bool terminal, std::function<int()> interrupts,
-                     std::function<void(bool)> guardPages, bool quiet = false);
+                     std::function<void(bool)> guardPages, bool quiet = false,
+                     std::function<int()> columns = TerminalColumns);
     ~TerminalProgress() override;
 
     void SetLabel(const std::string& text) override;
@@ -56,14 +61,20 @@ private:
     // Answers Ctrl+C presses not yet answered while the guard holds.
     void TellInterrupts() const;
     void Draw(bool force = false) const;
+    int Percent() const;
+    std::string BarLine() const;
     double Elapsed() const;
+    // The bar's line ends where it stands: before a message, and at the end.
     void EndLine() const;
+    // A text takes the bar's place on a terminal; the bar is drawn again beneath it.
+    void ClearBar() const;
 
     std::ostream& out_;
     bool terminal_;
     bool quiet_;
     std::function<int()> interrupts_;
     std::function<void(bool)> guardPages_;
+    std::function<int()> columns_;
     bool gaugeVisible_ = false;
     bool guarded_ = false;
     mutable int interruptsTold_ = 0;  // Ctrl+C presses during the pages already answered
@@ -72,7 +83,8 @@ private:
     mutable bool lineOpen_ = false;
     PagePlan plan_;
     uint32_t pagesDone_ = 0;
-    std::chrono::steady_clock::time_point pagesStart_;
+    uint32_t pagesStartMs_ = 0;
+    PagePace pace_;
     LineEnder relay_;
     ScopedMessageBackend relayScope_;
 };

@@ -3,8 +3,11 @@
 sources against it.
 
 `table` fails when a text lacks a language, is empty, or names other placeholders in one language
-than in another. `uses` fails when the sources use a text the catalogue lacks or the catalogue
-holds a text no source uses, and touches STAMP when they agree. The two are apart so that a change
+than in another. A text that depends on a number has gettext's plural forms (msgid_plural and
+msgstr[0..]), as many as its file's Plural-Forms header names, in every language; the header's
+expression, C already, becomes the language's rule in the table. `uses` fails when the sources use
+a text the catalogue lacks, a plural text other than through PluralText or a plain one through it,
+or the catalogue holds a text no source uses, and touches STAMP when they agree. The two are apart so that a change
 of a source reruns only the check, never the table.
 
 usage: compile_texts.py table OUTPUT.cpp LANG=FILE.po...
@@ -15,9 +18,12 @@ import sys
 
 KEY = re.compile(r'^[a-z0-9]+(?:[.-][a-z0-9]+)*$')
 PLACEHOLDER = re.compile(r'\{([a-z][a-z0-9-]*)\}')
-# A text is named in the sources only as Text("key" or TextKey("key", so that this scan finds
-# every use and a key is never built at run time.
-USE = re.compile(r'\b(?:Text|TextKey)\(\s*"([^"]*)"')
+# A text is named in the sources only as Text("key", TextKey("key" or PluralText("key", so that
+# this scan finds every use and a key is never built at run time.
+USE = re.compile(r'\b(Text|TextKey|PluralText)\(\s*"([^"]*)"')
+PLURAL_FORMS = re.compile(r'^\s*nplurals\s*=\s*([1-9])\s*;\s*plural\s*=\s*(.+?)\s*;?\s*$')
+# What a Plural-Forms expression may hold: n, numbers, C's arithmetic, comparison, logic and ?:.
+PLURAL_EXPRESSION = re.compile(r'^(?:\s|n|\d+|[()?:%*/+-]|[<>]=?|[=!]=|&&|\|\||!)*$')
 ESCAPES = {'n': '\n', 't': '\t', '"': '"', '\\': '\\'}
 
 
@@ -46,22 +52,57 @@ def unquote(literal, where):
     return ''.join(out)
 
 
+class Catalogue:
+    """One language's file: its texts by key, a plural text as the list of its forms, and the
+    plural rule of its header (count of forms, C expression of n)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.entries = {}
+        self.forms = 0
+        self.rule = None
+
+
+def read_plural_forms(catalogue, header):
+    for line in header.split('\n'):
+        name, _, value = line.partition(':')
+        if name.strip() != 'Plural-Forms':
+            continue
+        match = PLURAL_FORMS.match(value)
+        if not match or not PLURAL_EXPRESSION.match(match.group(2)) or 'n' not in match.group(2):
+            raise CatalogueError(f'{catalogue.path}: cannot read the Plural-Forms header')
+        catalogue.forms = int(match.group(1))
+        catalogue.rule = match.group(2)
+
+
 def read_po(path):
-    """Returns {msgid: msgstr} without the header entry."""
-    entries = {}
+    """Returns the file's Catalogue."""
+    catalogue = Catalogue(path)
+    entries = catalogue.entries
     field = None
     current = {}
 
     def finish(lineno):
         nonlocal current
         if 'msgid' in current:
-            if 'msgstr' not in current:
-                raise CatalogueError(f'{path}:{lineno}: msgid without msgstr')
             key = current['msgid']
+            forms = sorted(k for k in current if isinstance(k, int))
+            if 'msgid_plural' in current:
+                if 'msgstr' in current or not forms or forms != list(range(len(forms))):
+                    raise CatalogueError(f'{path}:{lineno}: a plural text takes msgstr[0], msgstr[1]... in turn')
+                if current['msgid_plural'] != key:
+                    raise CatalogueError(f'{path}:{lineno}: msgid_plural repeats the key')
+                text = [current[i] for i in forms]
+            elif forms or 'msgstr' not in current:
+                raise CatalogueError(f'{path}:{lineno}: msgid without msgstr')
+            else:
+                text = current['msgstr']
             if key:
                 if key in entries:
                     raise CatalogueError(f'{path}:{lineno}: "{key}" is in the file twice')
-                entries[key] = current['msgstr']
+                entries[key] = text
+            else:
+                read_plural_forms(catalogue, text)
         current = {}
 
     with open(path, encoding='utf-8') as f:
@@ -73,17 +114,20 @@ def read_po(path):
             if not line:
                 finish(lineno)
             continue
-        if line.startswith('msgctxt') or line.startswith('msgid_plural') or line.startswith('msgstr['):
-            raise CatalogueError(f'{where}: contexts and plural forms are not used here')
+        plural_form = re.match(r'^msgstr\[(\d)\] ', line)
+        if line.startswith('msgctxt'):
+            raise CatalogueError(f'{where}: contexts are not used here')
         if line.startswith('msgid '):
             finish(lineno)
             field = 'msgid'
             current[field] = unquote(line[len('msgid '):].strip(), where)
-        elif line.startswith('msgstr '):
+        elif line.startswith('msgid_plural ') or line.startswith('msgstr ') or plural_form:
             if 'msgid' not in current:
-                raise CatalogueError(f'{where}: msgstr without msgid')
-            field = 'msgstr'
-            current[field] = unquote(line[len('msgstr '):].strip(), where)
+                raise CatalogueError(f'{where}: {line.split()[0]} without msgid')
+            field = int(plural_form.group(1)) if plural_form else line.split()[0]
+            if field in current:
+                raise CatalogueError(f'{where}: {line.split()[0]} twice in one entry')
+            current[field] = unquote(line[line.index(' '):].strip(), where)
         elif line.startswith('"'):
             if field is None or field not in current:
                 raise CatalogueError(f'{where}: a continuation line outside an entry')
@@ -91,7 +135,7 @@ def read_po(path):
         else:
             raise CatalogueError(f'{where}: cannot read this line')
     finish(len(lines))
-    return entries
+    return catalogue
 
 
 def check_placeholders(key, text, where):
@@ -106,43 +150,56 @@ def check_placeholders(key, text, where):
 def check(catalogues):
     languages = list(catalogues)
     keys = set()
-    for entries in catalogues.values():
-        keys |= set(entries)
+    for catalogue in catalogues.values():
+        keys |= set(catalogue.entries)
     problems = []
     for key in sorted(keys):
         if not KEY.match(key):
             problems.append(f'"{key}": a key is lower-case words joined by dots and dashes')
         names = None
+        plural = None
         for lang in languages:
-            text = catalogues[lang].get(key)
+            catalogue = catalogues[lang]
+            text = catalogue.entries.get(key)
             if text is None:
                 problems.append(f'"{key}" has no {lang} text')
                 continue
-            if not text:
-                problems.append(f'"{key}" has an empty {lang} text')
+            forms = text if isinstance(text, list) else [text]
+            if plural is None:
+                plural = isinstance(text, list)
+            elif plural != isinstance(text, list):
+                problems.append(f'"{key}" has plural forms in one language and not in another')
                 continue
-            try:
-                these = check_placeholders(key, text, lang)
-            except CatalogueError as e:
-                problems.append(str(e))
+            if plural and len(forms) != catalogue.forms:
+                problems.append(f'"{key}" has {len(forms)} {lang} forms; its Plural-Forms header names {catalogue.forms}')
                 continue
-            if names is None:
-                names = these
-            elif these != names:
-                problems.append(f'"{key}": the placeholders differ between languages '
-                                f'({", ".join(sorted(names))} / {", ".join(sorted(these))})')
+            for form in forms:
+                if not form:
+                    problems.append(f'"{key}" has an empty {lang} text')
+                    continue
+                try:
+                    these = check_placeholders(key, form, lang)
+                except CatalogueError as e:
+                    problems.append(str(e))
+                    continue
+                if names is None:
+                    names = these
+                elif these != names:
+                    problems.append(f'"{key}": the placeholders differ between languages or forms '
+                                    f'({", ".join(sorted(names))} / {", ".join(sorted(these))})')
     return sorted(keys), problems
 
 
 def used_keys(source_list):
+    """Returns {key: [(where, the function that names it)...]}."""
     used = {}
     with open(source_list, encoding='utf-8') as f:
         sources = [line.strip() for line in f if line.strip()]
     for path in sources:
         with open(path, encoding='utf-8') as src:
             for lineno, line in enumerate(src, 1):
-                for key in USE.findall(line):
-                    used.setdefault(key, f'{path}:{lineno}')
+                for function, key in USE.findall(line):
+                    used.setdefault(key, []).append((f'{path}:{lineno}', function))
     return used
 
 
@@ -173,22 +230,53 @@ def read_catalogues(arguments):
     return catalogues
 
 
-def use_problems(keys, source_list):
+def use_problems(catalogues, source_list):
+    texts = {}
+    for catalogue in catalogues.values():
+        texts.update(catalogue.entries)
     used = used_keys(source_list)
-    problems = [f'{where}: the text "{key}" is not in the catalogue'
-                for key, where in sorted(used.items()) if key not in keys]
-    problems += [f'"{key}" is in the catalogue but no source uses it' for key in keys if key not in used]
+    problems = []
+    for key, uses in sorted(used.items()):
+        for where, function in uses:
+            if key not in texts:
+                problems.append(f'{where}: the text "{key}" is not in the catalogue')
+            elif isinstance(texts[key], list) != (function == 'PluralText'):
+                problems.append(f'{where}: "{key}" is asked through {function}; a text with plural forms '
+                                'is asked through PluralText, and only such a text')
+    problems += [f'"{key}" is in the catalogue but no source uses it' for key in sorted(texts) if key not in used]
     return problems
 
 
 def table_text(catalogues, keys):
+    plain = [k for k in keys if not any(isinstance(c.entries[k], list) for c in catalogues.values())]
+    plural = [k for k in keys if k not in plain]
     lines = ['// Made from the text catalogue at build time; edit the .po files instead.',
              '#include "common/text_catalogue.h"', '',
              'const TextCatalogueEntry TextCatalogue[] = {']
-    for key in keys:
-        texts = ', '.join(cpp_literal(catalogues[lang][key]) for lang in catalogues)
+    for key in plain:
+        texts = ', '.join(cpp_literal(catalogues[lang].entries[key]) for lang in catalogues)
         lines.append(f'    {{{cpp_literal(key)}, {{{texts}}}}},')
-    lines += ['};', '', 'const std::size_t TextCatalogueSize = sizeof TextCatalogue / sizeof TextCatalogue[0];', '']
+    lines += ['};', '', 'const std::size_t TextCatalogueSize = sizeof TextCatalogue / sizeof TextCatalogue[0];', '',
+              'namespace {']
+    for number, key in enumerate(plural):
+        for lang in catalogues:
+            forms = ', '.join(cpp_literal(form) for form in catalogues[lang].entries[key])
+            lines.append(f'const char* const Plural{number}_{lang}[] = {{{forms}}};')
+    for lang, catalogue in catalogues.items():
+        if catalogue.rule:
+            lines.append(f'std::size_t Rule_{lang}(unsigned long n) {{ return static_cast<std::size_t>({catalogue.rule}); }}')
+        else:
+            lines.append(f'std::size_t Rule_{lang}(unsigned long) {{ return 0; }}')
+    lines += ['}  // namespace', '', 'const PluralCatalogueEntry PluralCatalogue[] = {']
+    for number, key in enumerate(plural):
+        forms = ', '.join(f'Plural{number}_{lang}' for lang in catalogues)
+        lines.append(f'    {{{cpp_literal(key)}, {{{forms}}}}},')
+    if not plural:
+        lines.append('    {"", {}},')
+    lines += ['};', '',
+              f'const std::size_t PluralCatalogueSize = {len(plural)};', '',
+              'const PluralRule PluralRules[] = {' + ', '.join(f'{{Rule_{lang}, {max(c.forms, 1)}}}'
+                                                              for lang, c in catalogues.items()) + '};', '']
     return '\n'.join(lines)
 
 
@@ -213,8 +301,7 @@ def main(argv):
             catalogues = read_catalogues(argv[3:])
             keys, problems = check(catalogues)
         else:
-            keys = sorted(set().union(*read_catalogues(argv[4:]).values()))
-            problems = use_problems(keys, argv[3])
+            problems = use_problems(read_catalogues(argv[4:]), argv[3])
     except (CatalogueError, OSError, UnicodeDecodeError) as e:
         print(f'text catalogue: {e}', file=sys.stderr)
         return 1

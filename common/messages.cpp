@@ -3,11 +3,36 @@
 #include "common/text.h"
 
 #include <iostream>
+#include <sstream>
 
 namespace {
 StderrMessageBackend defaultBackend;
 MessageBackend* current = nullptr;
 const char* lastErrorCode = nullptr;
+
+// A line of the terminal starts with the kind in the user's language; the window's titles keep
+// their standard words.
+std::string LinePrefix(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return Text("message.prefix.error");
+    case MessageKind::Information: return Text("message.prefix.information");
+    case MessageKind::Confirmation: return Text("message.prefix.confirm");
+    }
+    return "";
+}
+
+// The language's own answers and the English ones, which any keyboard can type.
+bool MeansYes(std::string answer)
+{
+    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' '))
+        answer.pop_back();
+    std::istringstream words(Text("message.yes-answers"));
+    for (std::string word; words >> word;)
+        if (word == answer)
+            return true;
+    return false;
+}
 }  // namespace
 
 std::string MessageTitle(MessageKind kind)
@@ -42,14 +67,14 @@ int AskYesNo(const std::string& text) { return CurrentMessageBackend().Show(Mess
 
 int StderrMessageBackend::Show(MessageKind kind, const std::string& text)
 {
-    std::cerr << MessageTitle(kind) << ": " << text << std::endl;
+    std::cerr << LinePrefix(kind) << ": " << text << std::endl;
     if (kind != MessageKind::Confirmation)
         return 0;
     std::cerr << Text("message.ask-yes-no") << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer))
         return mrNo;
-    return (answer == "y" || answer == "Y" || answer == "yes") ? mrYes : mrNo;
+    return MeansYes(answer) ? mrYes : mrNo;
 }
 
 int RecordingMessageBackend::Show(MessageKind kind, const std::string& text)

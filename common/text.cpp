@@ -14,6 +14,13 @@ const TextCatalogueEntry* Find(std::string_view key) {
     return found != end && found->Key == key ? found : nullptr;
 }
 
+const PluralCatalogueEntry* FindPlural(std::string_view key) {
+    const PluralCatalogueEntry* end = PluralCatalogue + PluralCatalogueSize;
+    const PluralCatalogueEntry* found = std::lower_bound(
+        PluralCatalogue, end, key, [](const PluralCatalogueEntry& entry, std::string_view k) { return entry.Key < k; });
+    return found != end && found->Key == key ? found : nullptr;
+}
+
 }  // namespace
 
 std::string FillPlaceholders(std::string_view text, std::initializer_list<TextArg> args) {
@@ -51,6 +58,15 @@ std::string TextIn(Language language, std::string_view key, std::initializer_lis
 
 std::string Text(std::string_view key, std::initializer_list<TextArg> args) {
     return TextIn(CurrentLanguage(), key, args);
+}
+
+std::string PluralText(std::string_view key, unsigned long count, std::initializer_list<TextArg> args) {
+    const PluralCatalogueEntry* entry = FindPlural(key);
+    if (!entry) return std::string(key);
+    const auto language = static_cast<std::size_t>(CurrentLanguage());
+    const PluralRule& rule = PluralRules[language];
+    const std::size_t form = std::min(rule.FormOf(count), rule.Forms - 1);
+    return FillPlaceholders(entry->Forms[language][form], args);
 }
 
 std::string Text(TextKey key, std::initializer_list<TextArg> args) { return Text(std::string_view(key.Key), args); }

@@ -31,6 +31,9 @@ struct TextKey {
 // A key the catalogue lacks comes back as itself (the build refuses such a key in the sources).
 std::string Text(std::string_view key, std::initializer_list<TextArg> args = {});
 std::string Text(TextKey key, std::initializer_list<TextArg> args = {});
+// The text of `key` whose words follow `count` ("1 page", "2 pages"; "1 страница", "5 страниц"),
+// in the form the current language's plural rule gives the count.
+std::string PluralText(std::string_view key, unsigned long count, std::initializer_list<TextArg> args = {});
 // The same text in a given language.
 std::string TextIn(Language language, std::string_view key, std::initializer_list<TextArg> args = {});
 

@@ -3,16 +3,14 @@
 #include "common/messages.h"
 
 #include "platform/file_names.h"
+#include "platform/read_problem.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 namespace {
-[[noreturn]] void FailToRead(const std::string& fileName)
-{
-    throw FirmwareFileError(Text(UnreadableFirmwareFileFormat, {{"file", ShownFileName(fileName)}}));
-}
+[[noreturn]] void FailToRead(const std::string& fileName) { throw FirmwareFileError(UnreadableFileText(fileName)); }
 
 // Looked up without opening the file.
 std::filesystem::file_type TypeOf(const std::string& fileName)
@@ -85,6 +83,14 @@ void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const st
                                                         {"page-size", pageSize},
                                                         {"size", image.Size()}}),
                             "image-no-whole-page");
+}
+
+std::string UnreadableFileText(const std::string& fileName)
+{
+    const std::string file = ShownFileName(fileName);
+    if (const std::string reason = FileReadProblem(fileName); !reason.empty())
+        return Text("link.firmware-file-unreadable-because", {{"file", file}, {"reason", reason}});
+    return Text(UnreadableFirmwareFileFormat, {{"file", file}});
 }
 
 std::optional<std::string> FirmwareFileProblem(const std::string& fileName)

@@ -75,6 +75,9 @@ void RequireWholePage(const FirmwareImage& image, std::size_t pageSize, const st
 // (missing, or a device, a pipe or a folder). Opens nothing, so a pipe cannot hang the caller.
 std::optional<std::string> FirmwareFileProblem(const std::string& fileName);
 
+// The message for a file that would not read: its name and, where the system tells, why.
+std::string UnreadableFileText(const std::string& fileName);
+
 constexpr TextKey NoFirmwareFileMessage = TextKey("link.no-firmware-file");
 // {file} stands for the file's name.
 constexpr TextKey UnreadableFirmwareFileFormat = TextKey("link.firmware-file-unreadable");

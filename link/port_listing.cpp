@@ -34,7 +34,8 @@ std::vector<ListedPort> ListPorts()
         const PortProblemKind kind = ProblemBeforeOpen(path).Kind;
         if (kind == PortProblemKind::NoDevice || kind == PortProblemKind::NoHardware || kind == PortProblemKind::Console)
             continue;
-        ListedPort port{n, path, DescribePort(path), PortLockHolder(path), kind == PortProblemKind::NotSerial};
+        ListedPort port{n,        path, DescribePort(path), PortLockHolder(path), kind == PortProblemKind::NotSerial,
+                        AccessProblem(path)};
         if (port.Info.Present || port.NotSerial)
             ports.push_back(std::move(port));
     }
@@ -86,6 +87,8 @@ std::string ListedPortText(const ListedPort& port)
                      {{"program", port.Holder->Name.empty() ? std::string("?") : PrintableText(port.Holder->Name)},
                       {"pid", port.Holder->Pid}});
     }
+    if (port.Access.Kind != PortProblemKind::None)
+        text += '\t' + Text("link.port-list.denied", {{"reason", PortProblemReason(port.Access)}});
     // The stable names carry the device's serial number and product.
     for (const std::string& name : port.Info.StableNames)
         text += "\n\t" + PrintableText(name);

@@ -14,6 +14,7 @@ struct ListedPort {
     PortInfo Info;
     std::optional<PortHolder> Holder;  // another program holds the port
     bool NotSerial = false;            // a [Ports] path that names no serial port
+    PortProblem Access;                // PermissionDenied: this user may not open it
 };
 
 // The COM numbers that name a present device, without the nodes that have no port behind them
@@ -25,5 +26,6 @@ std::vector<ListedPort> ListPorts();
 // number and driver. Shown in the port list and under the port in the port-number dialog.
 std::string PortDescriptionText(const PortInfo& info);
 
-// The port's line of the list: number, path, description, the holder when there is one.
+// The port's line of the list: number, path, description, the holder when there is one, and why
+// this user may not open it.
 std::string ListedPortText(const ListedPort& port);

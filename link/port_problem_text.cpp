@@ -39,8 +39,11 @@ std::string PortProblemReason(const PortProblem& problem)
             return Text("link.port-problem.exclusive-flag-owner", {{"owner", PrintableText(problem.Owner)}});
         return Text("link.port-problem.exclusive-flag");
     case PortProblemKind::BadAddress: return Text("link.port-problem.bad-address");
+    case PortProblemKind::UnknownScheme:
+        return Text("link.port-problem.unknown-scheme", {{"scheme", PrintableText(problem.SystemText)}});
     case PortProblemKind::Unreachable:
         return Text("link.port-problem.unreachable", {{"reason", PrintableText(problem.SystemText)}});
+    case PortProblemKind::ServerClosed: return Text("link.port-problem.server-closed-at-once");
     case PortProblemKind::Failed: return Text("link.port-problem.failed", {{"reason", problem.SystemText}});
     }
     return {};

@@ -1,4 +1,5 @@
 #include "platform/append_file.h"
+#include "platform/system_error_text.h"
 
 #include "common/text.h"
 #include "platform/file_names.h"
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -22,7 +22,7 @@ void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd))
     throw AppendFileError(Text("platform.write-failed", {{"file", ShownFileName(fileName)}, {"reason", reason}}));
 }
 
-[[noreturn]] void Fail(const std::string& fileName, int error) { Fail(fileName, std::strerror(error)); }
+[[noreturn]] void Fail(const std::string& fileName, int error) { Fail(fileName, SystemErrorText(error)); }
 
 // Non-blocking, so that a pipe without a reader fails instead of hanging the open; only a regular
 // file is kept. Read too, for the last byte of the row before.
@@ -45,7 +45,7 @@ int OpenRecordFile(const std::string& fileName)
 
 [[noreturn]] void FailToLock(const std::string& fileName, int error)
 {
-    Fail(fileName, Text("platform.lock-failed", {{"reason", std::strerror(error)}}));
+    Fail(fileName, Text("platform.lock-failed", {{"reason", SystemErrorText(error)}}));
 }
 
 // Held for one record: another process's record lands wholly before or after it.

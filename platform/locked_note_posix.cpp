@@ -1,4 +1,5 @@
 #include "platform/locked_note.h"
+#include "platform/system_error_text.h"
 
 #include "common/text.h"
 #include "platform/append_file.h"
@@ -22,7 +23,7 @@ void* Handle(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd))
 [[noreturn]] void Fail(const std::string& fileName, int error)
 {
     throw AppendFileError(
-        Text("platform.write-failed", {{"file", ShownFileName(fileName)}, {"reason", std::strerror(error)}}));
+        Text("platform.write-failed", {{"file", ShownFileName(fileName)}, {"reason", SystemErrorText(error)}}));
 }
 
 bool PutAll(int fd, const std::string& text)

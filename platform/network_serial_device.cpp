@@ -1,7 +1,6 @@
 #include "platform/network_serial_device.h"
 
 #include "common/clock.h"
-#include "common/text.h"
 #include "platform/com_port_option.h"
 #include "platform/port_url.h"
 #include "platform/telnet_stream.h"
@@ -366,7 +365,7 @@ private:
     bool Refused()
     {
         const std::string words = ServerWords(data_);
-        problem_ = words.empty() ? PortProblem{PortProblemKind::Failed, {}, {}, Text("platform.server-closed")}
+        problem_ = words.empty() ? PortProblem{PortProblemKind::ServerClosed}
                                  : PortProblem{PortProblemKind::Held, {}, {}, words};
         Trace("the server closed the connection" + (words.empty() ? std::string() : ": " + words));
         link_->Close();

@@ -25,6 +25,9 @@ std::optional<PortInfo> NetworkPortInfo(const std::string& path)
 
 std::optional<PortProblem> NetworkPortProblem(const std::string& path)
 {
+    // "tcp://host:4001" is no device path either: it was meant as a network port of another kind.
+    if (const std::string scheme = UrlScheme(path); !IsNetworkPortName(path) && !scheme.empty())
+        return PortProblem{PortProblemKind::UnknownScheme, {}, {}, scheme};
     if (!IsNetworkPortName(path))
         return std::nullopt;
     return ParseNetworkPortName(path) ? PortProblem{} : PortProblem{PortProblemKind::BadAddress};

@@ -39,6 +39,12 @@ PortInfo DescribePort(const std::string& path);
 // port there, no hardware behind the node, the system console. None when it may be tried.
 PortProblem ProblemBeforeOpen(const std::string& path);
 
+// Whether this user may open the device, told without opening it (an open resets boards wired to
+// the modem lines): PermissionDenied with the group that owns the node, or none.
+PortProblem AccessProblem(const std::string& path);
+// The group that owns a device node, by name (by number when it has none); empty when unknown.
+std::string DeviceGroup(const std::string& path);
+
 // Where the system's device tree and the stable port names are read; tests use a fake tree.
 struct SystemPortRoots {
     std::string DeviceTree = "/sys";

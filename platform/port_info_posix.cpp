@@ -1,6 +1,8 @@
 #include "platform/port_info.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -153,6 +155,23 @@ PortInfo DescribePort(const std::string& path)
                                     .string();
     }
     return info;
+}
+
+std::string DeviceGroup(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    if (const group* owner = getgrgid(st.st_gid))
+        return owner->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+PortProblem AccessProblem(const std::string& path)
+{
+    if (IsNetworkPortName(path) || access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {};
+    return {PortProblemKind::PermissionDenied, DeviceGroup(path)};
 }
 
 PortProblem ProblemBeforeOpen(const std::string& path)

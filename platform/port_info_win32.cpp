@@ -83,6 +83,11 @@ PortInfo DescribePort(const std::string& path)
 }
 
 // Windows tells nothing more without opening the port: the open says what is wrong.
+// A COM port has no rights of its own: every user may open it.
+PortProblem AccessProblem(const std::string&) { return {}; }
+
+std::string DeviceGroup(const std::string&) { return {}; }
+
 PortProblem ProblemBeforeOpen(const std::string& path)
 {
     if (auto network = NetworkPortProblem(path))

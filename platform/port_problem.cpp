@@ -11,8 +11,10 @@ const char* PortProblemCode(PortProblemKind kind)
     case PortProblemKind::PermissionDenied: return "port-denied";
     case PortProblemKind::Held:
     case PortProblemKind::ExclusiveFlagLeft: return "port-busy";
-    case PortProblemKind::BadAddress: return "bad-port-address";
+    case PortProblemKind::BadAddress:
+    case PortProblemKind::UnknownScheme: return "bad-port-address";
     case PortProblemKind::Unreachable: return "server-unreachable";
+    case PortProblemKind::ServerClosed: return "server-closed";
     case PortProblemKind::Failed: return "port-failed";
     }
     return "port-failed";

@@ -14,7 +14,9 @@ enum class PortProblemKind {
     Held,              // another program holds the port; a network server's own words in SystemText
     ExclusiveFlagLeft, // a pseudo-terminal that nobody holds, shut by a flag that an ended run left
     BadAddress,        // a network port's URL that does not parse
+    UnknownScheme,     // a URL of a scheme that names no port kind ("tcp://"); SystemText holds the scheme
     Unreachable,       // a network server that refuses the connection or does not answer; SystemText says how
+    ServerClosed,      // a network server that took the connection and closed it at once, without a word
     Failed,            // anything else; SystemText says what
 };
 
@@ -35,7 +37,7 @@ struct PortProblem {
     std::string Group;       // PermissionDenied: the group that owns the device node
     PortHolder Holder;       // Held; ExclusiveFlagLeft: the program that made the pseudo-terminal
     std::string Owner;       // ExclusiveFlagLeft, its maker out of sight: the user the pseudo-terminal is of
-    std::string SystemText;  // Failed, Unreachable: the system's own words
+    std::string SystemText;  // Failed, Unreachable: the system's own words; UnknownScheme: the scheme
 };
 
 // The problem as a stable code for scripts, the same in every language: "port-busy", "no-such-port".

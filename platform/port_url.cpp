@@ -47,6 +47,17 @@ bool Ipv6Literal(std::string_view host)
 
 bool IsNetworkPortName(const std::string& name) { return SchemeOf(name) != nullptr; }
 
+std::string UrlScheme(const std::string& name)
+{
+    const auto end = name.find("://");
+    if (end == std::string::npos || end == 0)
+        return {};
+    const bool letters = std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
+        return Alnum(c) || c == '+' || c == '-' || c == '.';
+    });
+    return letters ? name.substr(0, end) : std::string();
+}
+
 std::optional<NetworkPortAddress> ParseNetworkPortName(const std::string& name)
 {
     const Scheme* scheme = SchemeOf(name);

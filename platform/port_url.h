@@ -18,6 +18,9 @@ struct NetworkPortAddress {
 // Whether the name starts with one of the two schemes (in any case): such a name is never a device
 // path, even when the rest does not parse.
 bool IsNetworkPortName(const std::string& name);
+// The scheme of a name that starts as a URL does ("tcp" of "tcp://host:4001"), in any case;
+// empty for any other name.
+std::string UrlScheme(const std::string& name);
 // Nothing when the name is no well-formed URL of either kind.
 std::optional<NetworkPortAddress> ParseNetworkPortName(const std::string& name);
 // "host:4001", "[::1]:4001", as messages and the trace name the server.

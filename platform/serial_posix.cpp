@@ -1,11 +1,11 @@
 #include "platform/port_holder.h"
+#include "platform/system_error_text.h"
 #include "platform/port_info.h"
 #include "platform/serial_device.h"
 #include "platform/serial_rate_posix.h"
 #include "platform/write_limit.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -19,22 +19,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <iterator>
 #include <optional>
 
 namespace {
-
-// The group that owns the device node, which a user must belong to for its permissions.
-std::string OwnerGroup(const std::string& path)
-{
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return {};
-    if (const group* owner = getgrgid(st.st_gid))
-        return owner->gr_name;
-    return std::to_string(st.st_gid);
-}
 
 // The user the device node belongs to: for a pseudo-terminal, the one whose program made it.
 std::string OwnerUser(const std::string& path)
@@ -92,9 +80,9 @@ PortProblem OpenProblem(const std::string& path, int error)
     case ENODEV:
     case ENXIO: return {PortProblemKind::NoDevice};
     case EACCES:
-    case EPERM: return {PortProblemKind::PermissionDenied, OwnerGroup(path)};
+    case EPERM: return {PortProblemKind::PermissionDenied, DeviceGroup(path)};
     case EBUSY: return BusyProblem(path);
-    default: return {PortProblemKind::Failed, {}, {}, std::strerror(error)};
+    default: return {PortProblemKind::Failed, {}, {}, SystemErrorText(error)};
     }
 }
 
@@ -323,7 +311,7 @@ public:
             return Refuse(fd);
         // Keeps out programs that open the port without taking the lock.
         if (!MakeRaw(fd) || ioctl(fd, TIOCEXCL) != 0) {
-            problem_ = {PortProblemKind::Failed, {}, {}, std::strerror(errno)};
+            problem_ = {PortProblemKind::Failed, {}, {}, SystemErrorText(errno)};
             return Refuse(fd);
         }
         lowLatency_ = RequestLowLatency(fd);

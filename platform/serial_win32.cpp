@@ -1,4 +1,5 @@
 #include "platform/port_info.h"
+#include "platform/system_error_text.h"
 #include "platform/port_names.h"
 #include "platform/serial_device.h"
 #include "platform/write_limit.h"
@@ -12,17 +13,6 @@ namespace {
 
 // Queues of a megabyte each way: a whole image fits, so nothing waits on the driver.
 constexpr DWORD QueueSize = 1048576;
-
-std::string SystemMessage(DWORD error)
-{
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                        0, text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
 
 // Whether a failed read or write means the port is gone (an adapter pulled out). With abort on
 // error off, an aborted call comes from a purge or from the device leaving; a port that still
@@ -56,7 +46,7 @@ PortProblem OpenProblem(DWORD error)
     case ERROR_PATH_NOT_FOUND: return {PortProblemKind::NoDevice};
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION: return {PortProblemKind::Held};
-    default: return {PortProblemKind::Failed, {}, {}, SystemMessage(error)};
+    default: return {PortProblemKind::Failed, {}, {}, SystemErrorText(error)};
     }
 }
 
@@ -177,7 +167,7 @@ public:
         if (handle == INVALID_HANDLE_VALUE)
             return false;
         if (!Configure(handle)) {
-            problem_ = {PortProblemKind::Failed, {}, {}, SystemMessage(GetLastError())};
+            problem_ = {PortProblemKind::Failed, {}, {}, SystemErrorText(GetLastError())};
             CloseHandle(handle);
             return false;
         }

@@ -1,4 +1,5 @@
 #include "platform/tcp_link.h"
+#include "platform/system_error_text.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstring>
 
 namespace {
 
@@ -50,7 +50,7 @@ int ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& fail
 {
     const int fd = socket(at.ai_family, at.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at.ai_protocol);
     if (fd < 0) {
-        failure = std::strerror(errno);
+        failure = SystemErrorText(errno);
         return -1;
     }
     int error = 0;
@@ -66,7 +66,7 @@ int ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& fail
         }
     }
     if (error != 0) {
-        failure = std::strerror(error);
+        failure = SystemErrorText(error);
         close(fd);
         return -1;
     }
@@ -92,12 +92,14 @@ public:
         addrinfo* found = nullptr;
         const std::string service = std::to_string(address.Port);
         if (const int error = getaddrinfo(address.Host.c_str(), service.c_str(), &hints, &found); error != 0) {
-            failure = gai_strerror(error);
+            failure = error == EAI_NONAME || error == EAI_NODATA
+                          ? SystemErrorKindText(SystemErrorKind::NoSuchHost)
+                          : gai_strerror(error);
             return false;
         }
         for (const addrinfo* at = found; at && fd_ < 0; at = at->ai_next) {
             if (MsLeft(deadline) == 0) {
-                failure = std::strerror(ETIMEDOUT);
+                failure = SystemErrorText(ETIMEDOUT);
                 break;
             }
             fd_ = ConnectTo(*at, deadline, failure);

@@ -1,6 +1,6 @@
 #include "platform/tcp_link.h"
+#include "platform/system_error_text.h"
 
-#include "common/text.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -13,17 +13,6 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-std::string SystemMessage(int error)
-{
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? Text("platform.system-error", {{"code", error}}) : message;
-}
 
 // Winsock is started once for the process and left to the system at exit.
 bool WinsockStarted()
@@ -52,7 +41,7 @@ SOCKET ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& f
 {
     SOCKET s = socket(at.ai_family, at.ai_socktype, at.ai_protocol);
     if (s == INVALID_SOCKET) {
-        failure = SystemMessage(WSAGetLastError());
+        failure = SystemErrorText(WSAGetLastError());
         return INVALID_SOCKET;
     }
     u_long nonBlocking = 1;
@@ -70,7 +59,7 @@ SOCKET ConnectTo(const addrinfo& at, Steady::time_point deadline, std::string& f
         }
     }
     if (error != 0) {
-        failure = SystemMessage(error);
+        failure = SystemErrorText(error);
         closesocket(s);
         return INVALID_SOCKET;
     }
@@ -88,7 +77,7 @@ public:
     {
         Close();
         if (!WinsockStarted()) {
-            failure = SystemMessage(WSAGetLastError());
+            failure = SystemErrorText(WSAGetLastError());
             return false;
         }
         const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(limitMs);
@@ -100,12 +89,12 @@ public:
         addrinfo* found = nullptr;
         const std::string service = std::to_string(address.Port);
         if (const int error = getaddrinfo(address.Host.c_str(), service.c_str(), &hints, &found); error != 0) {
-            failure = SystemMessage(error);
+            failure = SystemErrorText(error);
             return false;
         }
         for (const addrinfo* at = found; at && socket_ == INVALID_SOCKET; at = at->ai_next) {
             if (MsLeft(deadline) == 0) {
-                failure = SystemMessage(WSAETIMEDOUT);
+                failure = SystemErrorText(WSAETIMEDOUT);
                 break;
             }
             socket_ = ConnectTo(*at, deadline, failure);

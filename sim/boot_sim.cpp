@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <system_error>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -135,10 +136,16 @@ bool BootSim::Send(const SimReply& out)
     using namespace std::chrono;
     uint32_t baud;
     int stopBits;
+    bool pacedAsLine;
     {
         std::lock_guard lock(mutex_);
         baud = machine_.Faults().ThrottleBaud;
         stopBits = machine_.Faults().StopBits;
+        pacedAsLine = pacedAsLine_;
+    }
+    if (!baud && pacedAsLine) {
+        baud = LineRate();
+        stopBits = LineStopBits();
     }
     const auto byteTime =
         baud ? duration_cast<steady_clock::duration>(duration<double>((9.0 + stopBits) / baud))
@@ -232,6 +239,19 @@ uint32_t BootSim::LineRate() const
     std::lock_guard lock(mutex_);
     uint32_t rate = 0;
     return pty_.IsOpen() && GetPortRate(pty_.Master(), rate) ? rate : 0;
+}
+
+int BootSim::LineStopBits() const
+{
+    std::lock_guard lock(mutex_);
+    termios line{};
+    return pty_.IsOpen() && tcgetattr(pty_.Master(), &line) == 0 && (line.c_cflag & CSTOPB) ? 2 : 1;
+}
+
+void BootSim::PaceAsLine(bool on)
+{
+    std::lock_guard lock(mutex_);
+    pacedAsLine_ = on;
 }
 
 void BootSim::CloseMaster()

@@ -27,6 +27,8 @@ public:
     const std::string& SlavePath() const { return pty_.SlavePath(); }
     // The rate the host's end of the line was last set to, as the line itself has it; 0 once closed.
     uint32_t LineRate() const;
+    // The stop bits the host's end of the line was set to: 1 or 2.
+    int LineStopBits() const;
     SimFrameLog& Log() { return log_; }
     const SimFrameLog& Log() const { return log_; }
 
@@ -74,6 +76,10 @@ public:
             f.StopBits = stopBits;
         });
     }
+    // Paces every byte sent as a real line would at the rate and stop bits the host set on its
+    // end, read at every reply, so that a download takes its time on the line; ThrottleOutput
+    // wins over it. Off (bytes leave at once) until asked for.
+    void PaceAsLine(bool on);
     // Holds every reply back this long before its first byte, as an adapter's latency timer does.
     void SetReplyDelay(int ms) { WithFaults([&](SimFaults& f) { f.ReplyDelayMs = ms; }); }
     void HangUpAtFinish(bool on) { WithFaults([&](SimFaults& f) { f.HangUpAtFinish = on; }); }
@@ -122,6 +128,7 @@ private:
     bool stopping_ = false;
     bool closeRequested_ = false;
     bool closed_ = false;
+    bool pacedAsLine_ = false;
     size_t handled_ = 0;  // bytes received, echoed and answered
     BootMachine machine_;
 

@@ -1,8 +1,10 @@
 // bootsim: a simulated bootloader on a pseudo-terminal, for demos and scripts.
+#include "armloader_version.h"
 #include "common/text.h"
 #include "link/bootloader_commands.h"
 #include "platform/user_language.h"
 #include "sim/boot_sim.h"
+#include "sim/line_link.h"
 
 #include <chrono>
 #include <csignal>
@@ -13,8 +15,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     std::string linkPath;
     std::string flashOut;
     bool quiet = false;
+    bool atOnce = false;
     std::optional<std::chrono::milliseconds> nextBoard;
     int replyDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +96,12 @@ int main(int argc, char** argv)
             options.Echo = false;
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--at-once") {
+            atOnce = true;
+        } else if (arg == "--version" && !hasValue) {
+            // Alone at the end, as every program takes it; with a number it is the device's version.
+            std::printf("%s %s\n", program, ARMLOADER_VERSION);
+            return 0;
         } else if (arg == "--link" && hasValue) {
             linkPath = argv[++i];
         } else if (arg == "--flash-out" && hasValue) {
@@ -124,16 +131,17 @@ int main(int argc, char** argv)
     if (nextBoard)
         sim.SwapBoardAfterFinish(*nextBoard);
     sim.SetReplyDelay(replyDelayMs);
+    // As at a bench: the progress and Ctrl+C of a download take the line's time.
+    sim.PaceAsLine(!atOnce);
+    std::optional<LineLink> link;
     if (!linkPath.empty()) {
-        // Only an old link is replaced, never a file of the user's.
-        struct stat st {};
-        if (lstat(linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            unlink(linkPath.c_str());
-        if (symlink(sim.SlavePath().c_str(), linkPath.c_str()) != 0) {
-            std::fprintf(stderr, "%s\n",
-                         Text("sim.link-failed", {{"file", linkPath}, {"reason", std::strerror(errno)}}).c_str());
+        std::string problem;
+        auto made = LineLink::Make(linkPath, sim.SlavePath(), problem);
+        if (!made) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;
         }
+        link.emplace(std::move(*made));
     }
     std::printf("%s\n", sim.SlavePath().c_str());
     std::fflush(stdout);
@@ -147,7 +155,6 @@ int main(int argc, char** argv)
             if (!quiet)
                 Print(frame);
     }
-    if (!linkPath.empty())
-        unlink(linkPath.c_str());
+    link.reset();
     return flashOut.empty() || WriteFlash(sim.FlashCopy(), flashOut) ? 0 : 1;
 }

@@ -78,7 +78,7 @@ TEST_F(CliJobTest, AJobMadeFromTheStationsOptionsRunsTheLineWithItsRowInTheLog)
     const CliResult r = Run({"--job", job});
 
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 страницы"));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 1, окончено 1,"));
     EXPECT_EQ(sim.FlashPage(0x08000800), Bytes(image.begin() + 2048, image.begin() + 4096));
     const auto rows = CsvRows(ReadFileBytes(log));
@@ -155,7 +155,7 @@ TEST_F(CliJobTest, AnImageChangedDuringTheLineStopsItBeforeTheNextBoard)
     const CliResult r = station.Wait();
 
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 страницы"));
     EXPECT_THAT(r.Out, Not(HasSubstr("прочитан заново")));
     EXPECT_THAT(r.Err, HasSubstr(Sha256Of(changed)));
     EXPECT_THAT(r.Err, HasSubstr(Sha256Of(image)));

@@ -17,6 +17,7 @@
 #include "tests/support/sent_requests.h"
 #include "tests/support/rom_trailer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_screen.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -173,7 +174,7 @@ TEST_F(CliTest, ErrorsAndMismatchesExitOne)
     const std::string noTty = (folder / "no-such-tty").string();
     const Case cases[] = {
         {{"--device", sim.SlavePath(), other}, "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих)."},
-        {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + "."},
+        {{"--device", sim.SlavePath(), missing}, "Не могу прочитать файл " + missing + ": нет такого файла или каталога."},
         {{"--device", noTty, other}, noTty + ": такого устройства нет."},
         {{"--device", "/dev/null", other}, "/dev/null: это не последовательный порт."},
         {{"--device", other, other}, other + ": это не последовательный порт."},
@@ -504,6 +505,30 @@ TEST_F(CliAsUserTest, SettingsComeFromTheUsersFolderWhenTheProgramsFolderIsNotWr
     EXPECT_FALSE(fs::exists(folder / "config"));
 }
 
+// What this user may not open says so, and why: the port list without opening the port, and an
+// image the user may not read.
+TEST_F(CliAsUserTest, APortAndAnImageTheUserMayNotOpenSayWhy)
+{
+    const std::string device = sim.SlavePath();
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    fs::create_directories(folder / "config" / "armloader");
+    WriteFileBytes(folder / "config" / "armloader" / "armloader.ini", "[Ports]\r\nCOM5=" + device + "\r\n");
+    const OpenWatch opens(device);
+
+    const CliResult list = RunAsUser({"--list-ports"});
+
+    EXPECT_EQ(opens.Opens(), 0);
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_THAT(list.Out, HasSubstr("COM5\t" + device + "\tпсевдотерминал\tвам недоступен: нет прав на доступ к "
+                                    "порту. Устройство принадлежит группе "));
+
+    const std::string image = WriteImage(MakeImage(2048));
+    ASSERT_EQ(chmod(image.c_str(), 0600), 0);
+    const CliResult load = RunAsUser({"--device", "/dev/null", image});
+    EXPECT_EQ(load.ExitCode, 1);
+    EXPECT_THAT(load.Err, HasSubstr("Не могу прочитать файл " + image + ": нет прав доступа."));
+}
+
 // A terminal program that keeps the port with the exclusive flag and no lock: the tool writes
 // nothing, names it, and leaves its flag alone.
 TEST_F(CliAsUserTest, AHolderWithOnlyTheExclusiveFlagIsNamedAndKeepsThePort)
@@ -666,9 +691,9 @@ TEST_F(CliTest, ALineLoadsBoardAfterBoardAndLogsEachOneAFailureDoesNotStopIt)
     const CliResult r = cli.Wait();
 
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 стр."));
-    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, ошибка, 0 стр."));
-    EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 1: тип 1, версия 0x0100, окончена, 2 страницы"));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, ошибка, 0 страниц"));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 3: тип 1, версия 0x0100, окончена, 2 страницы"));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 3, окончено 2, с ошибкой 1, не та прошивка 0."));
     EXPECT_EQ(sim.Boards(), 3);
     EXPECT_EQ(SentRequests(sim.Log().Frames(), cmdFinish), 2u);
@@ -799,18 +824,81 @@ TEST_F(CliTest, TheEndLineIsColouredOnATerminalUnlessNoColorAndAFailureSaysWhatN
     }
 }
 
+// The bar on a terminal of 50 columns, narrowed to 40 during the pages (the terminal tells the
+// program so by SIGWINCH): every line it draws fits, and no empty bar is left above the pages.
+TEST_F(CliTest, TheBarOnATerminalFitsItsWidthAndFollowsItsChange)
+{
+    sim.ThrottleOutput(115200);  // about a quarter of a second a page: time to narrow the window
+    PtyPair screen;
+    const int slave = open(screen.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 50;
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    std::string output;
+    const auto drain = [&] {
+        char buffer[8192];
+        for (ssize_t n; (n = read(screen.Master(), buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(n));
+    };
+    fcntl(screen.Master(), F_SETFL, O_NONBLOCK);
+    CliProcess cli("/usr/bin/env", {"TERM=xterm", "NO_COLOR=1", ARMLOADER_CLI, "--device", sim.SlavePath(),
+                                    WriteImage(MakeImage(6 * 2048))},
+                   folder, budget, slave);
+    ASSERT_TRUE(sim.Log().WaitForCommand(cmdWritePage, 1, budget.Left()));
+    size.ws_col = 40;
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &size), 0);
+    cli.Signal(SIGWINCH);
+    const std::size_t pagesAtResize = sim.Log().Count(cmdWritePage);
+    const CliResult r = cli.Wait();
+    close(slave);
+    drain();
+
+    ASSERT_EQ(r.ExitCode, 0) << r.Err << output;
+    ASSERT_LT(pagesAtResize, 5u) << "the pages went by before the window was narrowed";
+    // Each draw of the bar starts at the line's start: a piece between two of them is one draw.
+    std::vector<std::string> draws;
+    std::string piece;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b') {
+            i = output.find('K', i);
+            continue;
+        }
+        if (output[i] == '\r' || output[i] == '\n') {
+            if (!piece.empty())
+                draws.push_back(piece);
+            piece.clear();
+            continue;
+        }
+        piece += output[i];
+    }
+    const auto last = std::find_if(draws.rbegin(), draws.rend(), [](const std::string& d) { return d.find("6/6") != std::string::npos; });
+    ASSERT_NE(last, draws.rend()) << output;
+    EXPECT_LE(TerminalColumnsOf(*last), 39) << *last;
+    for (const std::string& d : draws)
+        if (d.find('%') != std::string::npos)
+            EXPECT_LE(TerminalColumnsOf(d), 49) << d;
+    // The line before the pages' plan is the stage, not a bar left behind.
+    const std::vector<std::string> lines = TerminalScreen(output);
+    const auto plan = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Страниц: 6"); });
+    ASSERT_NE(plan, lines.begin()) << output;
+    ASSERT_NE(plan, lines.end()) << output;
+    EXPECT_EQ(plan[-1], "Загрузка прошивки...") << output;
+}
+
 // --quiet: the end line of the board, and errors; no stages, no bar, no information.
 TEST_F(CliTest, QuietKeepsOnlyErrorsAndTheEndLine)
 {
     const CliResult r = Run({"--device", sim.SlavePath(), "--quiet", WriteImage(MakeImage(2048))});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_THAT(r.Out, ::testing::MatchesRegex("Плата 1: тип 1, версия 0x0100, окончена, 1 стр., [0-9.]+ с.\n"));
+    EXPECT_THAT(r.Out, ::testing::MatchesRegex("Плата 1: тип 1, версия 0x0100, окончена, 1 страница, [0-9.]+ с.\n"));
     EXPECT_EQ(r.Err, "");
 
     const CliResult wrong = Run({"--device", sim.SlavePath(), "-q", WriteImage(MakeImage(2048, 2))});
     EXPECT_EQ(wrong.ExitCode, 1);
     EXPECT_THAT(wrong.Err, HasSubstr("Тип МК не совпадает: у устройства 1, в файле 2"));
-    EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 стр."));
+    EXPECT_THAT(wrong.Out, ::testing::StartsWith("Плата 1: тип 1, версия 0x0100, не та прошивка, 0 страниц"));
 }
 
 TEST_F(CliTest, ABoardThatStaysInItsBootloaderIsNotLoadedTwice)
@@ -1294,7 +1382,7 @@ TEST_F(CliTest, CheckComparesTheDeviceWithTheImageAndWritesNothing)
     };
     const Case cases[] = {
         {"a match", {}, image(2048, 1, 0x0100), 0, "compatible",
-         "Загрузка была бы принята: тип МК 1 и версия ПО 0x0100 совпадают с файлом, 1 стр. по 2048 байт. Ничего не "
+         "Загрузка была бы принята: тип МК 1 и версия ПО 0x0100 совпадают с файлом, 1 страница по 2048 байт. Ничего не "
          "записано.", "не совпадает"},
         {"the type differs", {}, image(2048, 2, 0x0100), 1, "mismatch",
          "Тип МК не совпадает: у устройства 1, в файле 2 (версия 0x0100 у обоих).", "Версия ПО не"},
@@ -1302,14 +1390,14 @@ TEST_F(CliTest, CheckComparesTheDeviceWithTheImageAndWritesNothing)
          "Версия ПО не совпадает: у устройства 0x0100, в файле 0x0201 (тип МК 1 у обоих).", "Тип МК не совпадает"},
         {"both differ", {}, image(2048, 2, 0x0201), 1, "mismatch",
          "Не совпадают ни тип МК, ни версия ПО: устройство — тип 1, версия 0x0100; файл — тип 2, версия 0x0201.", ""},
-        {"252 matches", {"--variant", "252"}, image(4096, 1, 0x0100), 0, "compatible", "1 стр. по 4096 байт", ""},
+        {"252 matches", {"--variant", "252"}, image(4096, 1, 0x0100), 0, "compatible", "1 страница по 4096 байт", ""},
         {"240 within its type's limit", at240, Bytes(512, 1), 0, "compatible",
-         "код типа МК 663, образ 512 байт из 126976 возможных, 2 стр. по 256 байт", ""},
+         "код типа МК 663, образ 512 байт из 126976 возможных, 2 страницы по 256 байт", ""},
         {"240 too long for its type", at240, Bytes(126976 + 256, 1), 1, "mismatch",
          "Образ длиннее, чем берёт устройство с кодом типа 663: 127232 байт, а можно до 126976.", ""},
         {"240 another type required", {"--variant", "240", "--clock", "7372800", "--type", "664", "--check-type"},
          Bytes(512, 1), 1, "mismatch", "Код типа МК устройства 663, а требуется 664.", ""},
-        {"241", {"--variant", "241"}, Bytes(1536, 1), 0, "compatible", "1 стр. по 1536 байт", ""},
+        {"241", {"--variant", "241"}, Bytes(1536, 1), 0, "compatible", "1 страница по 1536 байт", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1523,7 +1611,7 @@ TEST_F(CliTest, AnAdapterPulledAndPluggedBackBetweenBoardsIsNoBoardAndTheLineGoe
     for (size_t at = r.Out.find(waiting); at != std::string::npos; at = r.Out.find(waiting, at + 1))
         ++told;
     EXPECT_EQ(told, 1u);
-    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_THAT(r.Out, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 страница"));
     EXPECT_THAT(r.Out, HasSubstr("Итог: плат 2, окончено 2,"));
     EXPECT_EQ(replugged.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
     const auto rows = CsvRows(ReadFileBytes(log));
@@ -2382,6 +2470,7 @@ TEST_F(CliTest, TheResultsCodeNamesWhatHappenedTheSameInEveryLanguage)
          },
          {"--device", tty, image}},
         {"no-such-port", "failed", [] {}, {"--device", (folder / "no-such-tty").string(), image}},
+        {"bad-port-address", "failed", [] {}, {"--device", "tcp://127.0.0.1:4001", image}},
         {"image-unreadable", "failed", [] {}, {"--device", tty, (folder / "missing.rom").string()}},
         {"image-is-record-file", "failed", [] {}, {"--device", tty, hex}},
         {"compatible", "compatible", [] {}, {"--check", "--device", tty, image}},

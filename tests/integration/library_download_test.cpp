@@ -688,7 +688,7 @@ TEST_F(LibraryDownloadTest, AnEmptyMissingOrUnreadableFileEndsTheRunBeforeAnythi
     // clang-format off
     const Case cases[] = {
         {244, "",          {"Файл прошивки не выбран."},                1, true},
-        {244, missing,     {"Не могу прочитать файл " + missing + "."}, 1, true},
+        {244, missing,     {"Не могу прочитать файл " + missing + ": нет такого файла или каталога."}, 1, true},
         {244, pipe,        {pipe + notAFile},                           1, true},
         {244, "/dev/zero", {"/dev/zero" + notAFile},                    1, true},
         {244, dir,         {dir + notAFile},                            1, true},

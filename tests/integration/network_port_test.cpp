@@ -189,7 +189,7 @@ TEST_F(NetworkPortCliTest, AServerGoneBetweenBoardsIsConnectedAgainAndTheNextBoa
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " недоступен"));
     EXPECT_THAT(r.Output, HasSubstr("Порт " + server->Rfc2217Url() + " снова на месте."));
-    EXPECT_THAT(r.Output, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 стр."));
+    EXPECT_THAT(r.Output, HasSubstr("Плата 2: тип 1, версия 0x0100, окончена, 1 страница"));
     EXPECT_EQ(sim.Boards(), 2);
     EXPECT_EQ(sim.FlashPage(BaseAddress), Bytes(image.begin(), image.begin() + 2048));
     const std::string rows = ReadFileBytes(log);
@@ -205,7 +205,7 @@ TEST_F(NetworkPortCliTest, NothingListeningAndAPortInUseAreToldWithTheAddress)
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     const int other = ConnectLoopback(server->TelnetPort());
     ASSERT_GE(other, 0);
-    const std::string refused = nobody + ": сервер не принял соединение: Connection refused.";
+    const std::string refused = nobody + ": сервер не принял соединение: в соединении отказано.";
     // The server's words come before it closes, unless its close resets the connection first and
     // takes them along: either way the connection closed by the server is told.
     const std::string inUse = "сервер закрыл соединение";
@@ -230,6 +230,8 @@ TEST_F(NetworkPortCliTest, NothingListeningAndAPortInUseAreToldWithTheAddress)
             const ChildResult r = Run(args);
             EXPECT_EQ(r.ExitCode, 1);
             EXPECT_THAT(r.Output, HasSubstr(message));
+            // The advice follows: the server, or the address, never the board's connector.
+            EXPECT_THAT(r.Output, Not(HasSubstr("разъём")));
         }
     }
     close(other);

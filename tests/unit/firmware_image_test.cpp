@@ -106,7 +106,7 @@ TEST(FirmwareImage, LoadFailuresNameTheFile)
         std::string fileName;
         std::string message;
     } cases[] = {
-        {missing, "Не могу прочитать файл " + missing + "."},
+        {missing, "Не могу прочитать файл " + missing + ": нет такого файла или каталога."},
         {directory, directory + " не файл прошивки: это устройство, канал или папка, а не обычный файл."},
         {"", "Файл прошивки не выбран."},
     };

@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "platform/network_serial_device.h"
+#include "platform/port_info.h"
 #include "platform/port_names.h"
 #include "platform/port_url.h"
 #include "tests/support/scripted_telnet_peer.h"
@@ -57,6 +58,13 @@ TEST(PortUrlTest, TakesNamesAddressesAndBracketedIpv6AndNothingElse)
     }
     EXPECT_FALSE(IsNetworkPortName("/dev/ttyUSB0"));
     EXPECT_FALSE(IsNetworkPortName("COM3"));
+    // A URL of another scheme is meant as a network port, never taken for a device path.
+    for (const auto& [name, scheme] : {std::pair{"tcp://host:4001", "tcp"}, std::pair{"TELNET://h:1", "TELNET"},
+                                       std::pair{"/dev/ttyUSB0", ""}, std::pair{"://x", ""}, std::pair{"a b://x", ""}}) {
+        EXPECT_EQ(UrlScheme(name), scheme) << name;
+        const auto problem = NetworkPortProblem(name);
+        EXPECT_EQ(problem && problem->Kind == PortProblemKind::UnknownScheme, *scheme != '\0') << name;
+    }
     EXPECT_EQ(NetworkAddressText(*ParseNetworkPortName("socket://[::1]:7")), "[::1]:7");
 }
 

@@ -51,6 +51,10 @@ TEST(PortProblemTextTest, EachProblemSaysWhyWithThePortAndItsPath)
          "пользователя root его закроет."},
         {{PortProblemKind::Failed, {}, {}, "Input/output error"},
          "COM3 (/dev/ttyUSB0): порт не открывается: Input/output error."},
+        {{PortProblemKind::UnknownScheme, {}, {}, "tcp"},
+         "COM3 (/dev/ttyUSB0): tcp:// не вид порта: сетевой порт — rfc2217://УЗЕЛ:ПОРТ (сервер с параметром "
+         "COM-PORT, например telnet у ser2net) или socket://УЗЕЛ:ПОРТ (байты как есть, raw у ser2net)."},
+        {{PortProblemKind::ServerClosed}, "COM3 (/dev/ttyUSB0): сервер закрыл соединение сразу, ничего не сказав."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PortProblemText(3, c.Problem), c.Text);

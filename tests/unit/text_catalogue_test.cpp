@@ -115,3 +115,48 @@ TEST(Language, TheSettingTakesRuOrEnAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each language's rule picks the form its grammar wants: Russian has three, English two.
+TEST(TextCatalogue, APluralTextTakesTheFormItsLanguageGivesTheNumber) {
+    const struct {
+        unsigned long Count;
+        const char* Russian;
+        const char* English;
+    } cases[] = {
+        {0, "0 страниц", "0 pages"},     {1, "1 страница", "1 page"},     {2, "2 страницы", "2 pages"},
+        {4, "4 страницы", "4 pages"},    {5, "5 страниц", "5 pages"},     {11, "11 страниц", "11 pages"},
+        {12, "12 страниц", "12 pages"},  {21, "21 страница", "21 pages"}, {22, "22 страницы", "22 pages"},
+        {111, "111 страниц", "111 pages"}, {1001, "1001 страница", "1001 pages"},
+    };
+    for (const auto& c : cases) {
+        UseLanguage(Language::English);
+        const std::string english = PluralText("cli.pages.count", c.Count, {{"count", c.Count}});
+        UseLanguage(Language::Russian);
+        EXPECT_EQ(english, c.English);
+        EXPECT_EQ(PluralText("cli.pages.count", c.Count, {{"count", c.Count}}), c.Russian);
+    }
+    EXPECT_EQ(PluralText("no.such.text", 2), "no.such.text");
+}
+
+TEST(TextCatalogue, EveryPluralTextHasEachFormWithTheSamePlaceholders) {
+    ASSERT_GT(PluralCatalogueSize, 0u);
+    for (std::size_t i = 0; i < PluralCatalogueSize; ++i) {
+        const PluralCatalogueEntry& entry = PluralCatalogue[i];
+        SCOPED_TRACE(entry.Key);
+        if (i > 0) {
+            EXPECT_LT(std::string(PluralCatalogue[i - 1].Key), std::string(entry.Key));
+        }
+        const std::set<std::string> names = Placeholders(entry.Forms[0][0]);
+        for (std::size_t language = 0; language < LanguageCount; ++language)
+            for (std::size_t form = 0; form < PluralRules[language].Forms; ++form) {
+                EXPECT_EQ(Placeholders(entry.Forms[language][form]), names);
+                if (language == static_cast<std::size_t>(Language::English)) {
+                    EXPECT_FALSE(HasCyrillic(entry.Forms[language][form]));
+                }
+            }
+    }
+}
+
+}  // namespace

@@ -261,6 +261,22 @@ TEST_F(CliUnderWine, DeviceThatNeverAnswersEndsWhenTheWaitRunsOut)
     EXPECT_GE(sim.Log().Count(cmdIdentify), 1u);
 }
 
+// Winsock's errors read in the user's language, as the system's own message would not: a server
+// that refuses the connection, and the advice that follows points to the server.
+TEST_F(CliUnderWine, ASystemErrorIsToldInTheUsersLanguage)
+{
+    const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+
+    const ChildResult run = Run({"--device", nobody, "--wait-seconds", "2", WriteRom(RomImage(1))});
+
+    ASSERT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Ошибка: COM1 (" + nobody + "): сервер не принял соединение: в соединении отказано."),
+              std::string::npos)
+        << run.Output;
+    EXPECT_NE(run.Output.find("проверьте сетевой сервер порта"), std::string::npos) << run.Output;
+}
+
 // A loader kept in a folder with a Cyrillic name on a Windows whose ANSI code page is 1251: its own
 // path and the file name on its command line come in that code page, and its settings beside it
 // and the image must still be found. 241 checks that the file exists before loading it; 244 loads
@@ -319,7 +335,7 @@ TEST_F(CliUnderWine, CyrillicFolderAndFileNamesUnderCodePage1251)
             ->Wait(budget_.Left());
     ASSERT_FALSE(missing.TimedOut) << missing.Output;
     EXPECT_EQ(missing.ExitCode, 1) << missing.Output;
-    EXPECT_NE(missing.Output.find("Нет такого.rom."), std::string::npos) << missing.Output;
+    EXPECT_NE(missing.Output.find("Нет такого.rom: нет такого файла или каталога."), std::string::npos) << missing.Output;
 }
 
 // A folder the program may write makes a portable copy: its settings lie beside it.
