@@ -40,15 +40,41 @@ TerminalProgress::TerminalProgress(std::ostream& out, bool terminal, std::functi
 {
 }
 
+namespace {
+constexpr auto WatchEvery = std::chrono::milliseconds(20);
+}  // namespace
+
 TerminalProgress::~TerminalProgress()
 {
+    {
+        const std::lock_guard<std::mutex> hold(watchLock_);
+        ending_ = true;
+    }
+    watchEnds_.notify_all();
+    if (watcher_.joinable())
+        watcher_.join();
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     EndLine();
     if (guarded_)
         guardPages_(false);
 }
 
+void TerminalProgress::Watch()
+{
+    std::unique_lock<std::mutex> wait(watchLock_);
+    while (!watchEnds_.wait_for(wait, WatchEvery, [this] { return ending_; })) {
+        wait.unlock();
+        {
+            const std::lock_guard<std::recursive_mutex> hold(lock_);
+            TellInterrupts();
+        }
+        wait.lock();
+    }
+}
+
 bool TerminalProgress::Cancelled() const
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     const int interrupts = interrupts_();
     if (!guarded_)
         return interrupts > 0;
@@ -61,31 +87,43 @@ void TerminalProgress::TellInterrupts() const
     const int interrupts = interrupts_();
     if (!guarded_ || interrupts == interruptsTold_ || interruptsTold_ >= 2)
         return;
-    interruptsTold_ = interrupts;
     ClearBar();
     const TextKey goesOn = gaugeVisible_ ? WritingGoesOnMessage : DownloadGoesOnMessage;
-    out_ << Text(interrupts >= 2 ? WritingAbandonedMessage : goesOn) << std::endl;
+    // Two quick presses: the first is still answered before the second takes effect.
+    if (interruptsTold_ == 0)
+        out_ << Text(goesOn) << std::endl;
+    if (interrupts >= 2)
+        out_ << Text(WritingAbandonedMessage) << std::endl;
+    interruptsTold_ = interrupts;
     shown_ = -1;  // the bar starts again under the note
     Draw();
 }
 
 void TerminalProgress::Guard()
 {
-    if (!guarded_)
-        guardPages_(true);
+    if (guarded_)
+        return;
+    guardPages_(true);
     guarded_ = true;
+    watcher_ = std::thread([this] { Watch(); });
 }
 
-void TerminalProgress::DeviceAnswered() { Guard(); }
+void TerminalProgress::DeviceAnswered()
+{
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    Guard();
+}
 
 int TerminalProgress::LineEnder::Show(MessageKind kind, const std::string& text)
 {
+    const std::lock_guard<std::recursive_mutex> hold(owner_.lock_);
     owner_.EndLine();
     return next_.Show(kind, text);
 }
 
 void TerminalProgress::SetLabel(const std::string& text)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     TellInterrupts();
     if (!text.empty())
         Note(text);
@@ -93,6 +131,7 @@ void TerminalProgress::SetLabel(const std::string& text)
 
 void TerminalProgress::Note(const std::string& text)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (quiet_)
         return;
     ClearBar();
@@ -105,6 +144,7 @@ void TerminalProgress::Note(const std::string& text)
 
 void TerminalProgress::ShowGauge(bool visible)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (visible)
         Guard();
     gaugeVisible_ = visible;
@@ -117,12 +157,14 @@ void TerminalProgress::ShowGauge(bool visible)
 
 void TerminalProgress::SetProgress(int percent)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     percent_ = std::clamp(percent, 0, 100);
     Draw();
 }
 
 void TerminalProgress::PlanPages(const PagePlan& plan)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     ClearBar();
     plan_ = plan;
     pagesDone_ = 0;
@@ -138,6 +180,7 @@ void TerminalProgress::PlanPages(const PagePlan& plan)
 
 void TerminalProgress::PagesDone(uint32_t done)
 {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     pagesDone_ = done;
     pace_.PageDone(TickMs());
     Draw(true);

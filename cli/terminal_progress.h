@@ -6,10 +6,13 @@
 #include "common/text.h"
 #include "link/progress_window.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 // Said when a second Ctrl+C stops the pages: the device is left partly written.
 constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abandoned");
@@ -22,9 +25,9 @@ constexpr TextKey WritingAbandonedMessage = TextKey("cli.progress.writing-abando
 // percentage is that of the pages written, and speed and time left are those of the last pages.
 //
 // Ctrl+C (counted by interrupts) cancels while the bootloader is awaited. Once it has answered, a
-// device stopped is left erased or half-written: the first Ctrl+C only says so (at the next stage
-// or page) and the download goes on; the second abandons it. guardPages tells the console which
-// rule is in force.
+// device stopped is left erased or half-written: the first Ctrl+C only says so, at once, whatever
+// the line is doing (a watcher asks every few ms), and the download goes on; the second abandons
+// it. guardPages tells the console which rule is in force.
 class TerminalProgress : public ProgressWindow {
 public:
     // quiet: no stages, plan, bar or summary; the Ctrl+C answers stay.
@@ -58,6 +61,8 @@ private:
     };
 
     void Guard();
+    // Tells the presses while the download thread waits on the line.
+    void Watch();
     // Answers Ctrl+C presses not yet answered while the guard holds.
     void TellInterrupts() const;
     void Draw(bool force = false) const;
@@ -87,4 +92,10 @@ private:
     PagePace pace_;
     LineEnder relay_;
     ScopedMessageBackend relayScope_;
+    // Held by every write: the watcher's notices and the download's lines never interleave.
+    mutable std::recursive_mutex lock_;
+    std::mutex watchLock_;
+    std::condition_variable watchEnds_;
+    bool ending_ = false;
+    std::thread watcher_;
 };

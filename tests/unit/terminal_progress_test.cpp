@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -18,11 +22,11 @@ namespace {
 // The Ctrl+C guard from the bootloader's answer on: a 240 erase before the pages is covered.
 TEST(TerminalProgress, TheGuardStartsAtTheAnswerAndTheFirstCtrlCThereIsAnswered)
 {
-    int interrupts = 0;
+    std::atomic<int> interrupts = 0;  // the watcher reads it too
     std::vector<bool> guards;
     std::ostringstream out;
     {
-        TerminalProgress progress(out, false, [&] { return interrupts; }, [&](bool on) { guards.push_back(on); });
+        TerminalProgress progress(out, false, [&] { return interrupts.load(); }, [&](bool on) { guards.push_back(on); });
         progress.SetLabel("Включите устройство...");
         EXPECT_TRUE(guards.empty());
         progress.DeviceAnswered();
@@ -43,13 +47,65 @@ TEST(TerminalProgress, TheGuardStartsAtTheAnswerAndTheFirstCtrlCThereIsAnswered)
     EXPECT_THAT(guards, ElementsAre(true, false));
 }
 
+// What the progress wrote, read while its watcher may write: under a lock.
+class LockedText : public std::streambuf {
+public:
+    std::string Text() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return text_;
+    }
+
+protected:
+    int overflow(int c) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (c != traits_type::eof())
+            text_ += static_cast<char>(c);
+        return traits_type::not_eof(c);
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::string text_;
+};
+
+// The first Ctrl+C during the pages is answered while the download waits on the line, with no
+// call of its own; two quick presses still get the first answer before the second's.
+TEST(TerminalProgress, CtrlCIsAnsweredWhileTheLineIsBusy)
+{
+    for (const int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        std::atomic<int> interrupts = 0;
+        LockedText text;
+        std::ostream out(&text);
+        TerminalProgress progress(out, false, [&] { return interrupts.load(); }, [](bool) {});
+        progress.DeviceAnswered();
+        progress.ShowGauge(true);
+
+        interrupts = presses;  // the download is inside a page write now and calls nothing
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const std::string last = presses == 1 ? "Ctrl+C: запись страниц продолжается" : "Запись прервана";
+        while (text.Text().find(last) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        const std::string said = text.Text();
+        const auto goesOn = said.find("Ctrl+C: запись страниц продолжается");
+        ASSERT_NE(goesOn, std::string::npos) << said;
+        if (presses == 2) {
+            ASSERT_NE(said.find("Запись прервана"), std::string::npos) << said;
+            EXPECT_LT(goesOn, said.find("Запись прервана"));
+        }
+    }
+}
+
 TEST(TerminalProgress, BeforeTheAnswerCtrlCCancelsAndNoGuardIsTaken)
 {
-    int interrupts = 1;
+    std::atomic<int> interrupts = 1;
     std::vector<bool> guards;
     std::ostringstream out;
     {
-        TerminalProgress progress(out, false, [&] { return interrupts; }, [&](bool on) { guards.push_back(on); });
+        TerminalProgress progress(out, false, [&] { return interrupts.load(); }, [&](bool on) { guards.push_back(on); });
         EXPECT_TRUE(progress.Cancelled());
     }
     EXPECT_TRUE(guards.empty());
