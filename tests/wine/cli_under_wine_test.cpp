@@ -271,7 +271,7 @@ TEST_F(CliUnderWine, ASystemErrorIsToldInTheUsersLanguage)
 
     ASSERT_FALSE(run.TimedOut) << run.Output;
     EXPECT_EQ(run.ExitCode, 1) << run.Output;
-    EXPECT_NE(run.Output.find("Ошибка: COM1 (" + nobody + "): сервер не принял соединение: в соединении отказано."),
+    EXPECT_NE(run.Output.find("Ошибка: " + nobody + ": сервер не принял соединение: в соединении отказано."),
               std::string::npos)
         << run.Output;
     EXPECT_NE(run.Output.find("проверьте сетевой сервер порта"), std::string::npos) << run.Output;
