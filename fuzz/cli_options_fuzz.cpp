@@ -81,7 +81,7 @@ const Promise Promises[] = {
                                      1;
      }},
     {"--make-job without the line's port and log",
-     [](const CliOptions& o, bool) { return !MakesAJob(o) || ((o.Device || o.Port) && o.LogFile); }},
+     [](const CliOptions& o, bool) { return !MakesAJob(o) || (!o.Ports.empty() && o.LogFile); }},
     {"--make-job with an option a job does not keep",
      [](const CliOptions& o, bool) {
          return !MakesAJob(o) || (!o.WaitSeconds && !o.TypeCode && !o.CheckType && !o.TraceFile && !o.Json && !o.Quiet);
