@@ -1,5 +1,6 @@
 #include "cli/slot_screen.h"
 
+#include "cli/text_columns.h"
 #include "common/text.h"
 
 #include <utility>
@@ -8,8 +9,8 @@ namespace {
 constexpr const char* ClearLine = "\r\x1b[2K";
 }  // namespace
 
-SlotScreen::SlotScreen(std::ostream& out, std::vector<std::string> ports, bool redraw)
-    : out_(out), ports_(std::move(ports)), states_(ports_.size()), redraw_(redraw)
+SlotScreen::SlotScreen(std::ostream& out, std::vector<std::string> ports, bool redraw, std::function<int()> columns)
+    : out_(out), ports_(std::move(ports)), states_(ports_.size()), redraw_(redraw), columns_(std::move(columns))
 {
     std::lock_guard<std::mutex> hold(lock_);
     DrawStates();
@@ -79,7 +80,10 @@ std::string SlotScreen::StateLine(std::size_t slot) const
     case SlotState::Stage::Leaving: state = Text("cli.slot.leaving"); break;
     case SlotState::Stage::Stopped: state = Text("cli.slot.stopped"); break;
     }
-    return Text("cli.slot.line", {{"port", ports_[slot]}, {"state", state}, {"boards", s.Boards}});
+    const std::string line = Text("cli.slot.line", {{"port", ports_[slot]}, {"state", state}, {"boards", s.Boards}});
+    const int columns = columns_ ? columns_() : 0;
+    // The last column is left free: a line that fills it wraps on some terminals.
+    return columns > 1 ? FitToColumns(line, columns - 1) : line;
 }
 
 void SlotScreen::EraseStates()

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <streambuf>
@@ -16,7 +17,9 @@
 // call from the slots' threads.
 class SlotScreen : public SlotView {
 public:
-    SlotScreen(std::ostream& out, std::vector<std::string> ports, bool redraw);
+    // columns: the terminal's width now (0 when unknown); a slot's line never wraps, which would
+    // break the redraw.
+    SlotScreen(std::ostream& out, std::vector<std::string> ports, bool redraw, std::function<int()> columns = {});
     ~SlotScreen() override;
     SlotScreen(const SlotScreen&) = delete;
     SlotScreen& operator=(const SlotScreen&) = delete;
@@ -37,6 +40,7 @@ private:
     std::vector<std::string> ports_;
     std::vector<SlotState> states_;
     bool redraw_;
+    std::function<int()> columns_;
     bool drawn_ = false;
     mutable std::mutex lock_;
 };

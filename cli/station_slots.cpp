@@ -17,7 +17,7 @@ int RunStationSlots(const CliOptions& options, const std::vector<PortRef>& ports
     std::vector<std::string> labels;
     for (const PortRef& port : ports)
         labels.push_back(PortLabel(port));
-    SlotScreen screen(std::cout, labels, terminal && !options.Quiet);
+    SlotScreen screen(std::cout, labels, terminal && !options.Quiet, TerminalColumns);
     std::mutex jsonLock;
     RunEvents plain;
     std::vector<std::unique_ptr<JsonEvents>> scriptEvents;

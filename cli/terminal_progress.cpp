@@ -1,6 +1,7 @@
 #include "cli/terminal_progress.h"
 
 #include "cli/page_times.h"
+#include "cli/text_columns.h"
 #include "common/clock.h"
 #include "common/text.h"
 
@@ -11,22 +12,6 @@ namespace {
 constexpr int BarWidth = 30;
 constexpr int NarrowestBar = 10;    // below this the bar goes and the numbers stay
 constexpr int UnknownColumns = 80;  // a terminal that does not tell its width
-
-// Columns a text takes: one per character, whatever bytes UTF-8 gives it.
-int Columns(const std::string& text)
-{
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-// The text cut to a number of columns, never inside a character.
-std::string FitTo(const std::string& text, int columns)
-{
-    int taken = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((text[i] & 0xC0) != 0x80 && taken++ == columns)
-            return text.substr(0, i);
-    return text;
-}
 
 constexpr TextKey WritingGoesOnMessage = TextKey("cli.progress.writing-goes-on");
 constexpr TextKey DownloadGoesOnMessage = TextKey("cli.progress.download-goes-on");
@@ -211,9 +196,9 @@ std::string TerminalProgress::BarLine() const
     const int columns = columns_ ? columns_() : 0;
     // The last column is left free: a line that fills it wraps on some terminals.
     const int room = (columns > 0 ? columns : UnknownColumns) - 1;
-    const int bar = std::min(BarWidth, room - Columns(numbers) - 3);
+    const int bar = std::min(BarWidth, room - TextColumns(numbers) - 3);
     if (bar < NarrowestBar)
-        return FitTo(numbers, room);
+        return FitToColumns(numbers, room);
     const int filled = percent * bar / 100;
     return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(bar - filled), '.') +
            "] " + numbers;
