@@ -4,6 +4,7 @@
 #include "link/download_outcome.h"
 
 #include <string>
+#include <string_view>
 #include <optional>
 
 // Where a board's outcome counts in the production line's tally.
@@ -21,6 +22,8 @@ struct OutcomeRow {
 
 // The row of the outcome; an outcome without one counts as a failure.
 const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome);
+// The row of the outcome a result names by its log word ("port-lost"), the same fallback.
+const OutcomeRow& OutcomeRowOfWord(std::string_view logWord);
 
 // The outcome's code for scripts: the code of the error that ended it when one was named
 // (LastErrorCode), else the outcome's own word.
