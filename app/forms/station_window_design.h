@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/forms/station_tile_look.h"
 #include "common/text.h"
 #include "common/window_geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The station window as designed, drawn alike by the Qt and the Win32 front ends: the job's header,
@@ -43,3 +45,24 @@ struct TileLayout {
     DesignRect Port, State, Detail, Bar, NextStep, Counts;
 };
 TileLayout TileLayoutFor(int tileWidth);
+
+// A tile's colours as 0xRRGGBB: dark backgrounds carry white words, the light ones black.
+struct TileColours {
+    uint32_t Back, Words;
+};
+constexpr TileColours ColoursOf(TileColour colour)
+{
+    switch (colour) {
+    case TileColour::Grey:
+        return {0xD5D8DC, 0x202020};
+    case TileColour::Blue:
+        return {0x1565C0, 0xFFFFFF};
+    case TileColour::Green:
+        return {0x2E7D32, 0xFFFFFF};
+    case TileColour::Red:
+        return {0xC62828, 0xFFFFFF};
+    case TileColour::Amber:
+        return {0xFFB300, 0x202020};
+    }
+    return {0xD5D8DC, 0x202020};
+}
