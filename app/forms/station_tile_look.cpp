@@ -57,7 +57,14 @@ TileLook LookOf(const std::string& port, const TileSource& source)
         look.Detail = Text("app.station.adapter-gone-detail");
         break;
     case Stage::Stopped:
-        look.State = Text("app.station.stopped");
+        // A line that ran its count or was stopped still shows how each port's last board ended.
+        if (source.LastEnd == Stage::Waiting) {
+            look.State = Text("app.station.stopped");
+            break;
+        }
+        ShowEnd(look, source);
+        if (source.LastEnd != Stage::Failed)
+            look.Detail = Text("app.station.port-stopped");
         break;
     }
     return look;

@@ -8,7 +8,7 @@
 enum class TileColour { Grey, Blue, Green, Red, Amber };
 
 // What a port's slot is doing as its tile keeps it: the slot's state, and the end of its last
-// board, which stays on the tile while that board is taken out.
+// board, which stays on the tile while that board is taken out and once the line has stopped.
 struct TileSource {
     SlotState State;
     SlotState::Stage LastEnd = SlotState::Stage::Waiting; // Finished or Failed once a board ended

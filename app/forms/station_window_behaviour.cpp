@@ -115,12 +115,15 @@ public:
         return std::exchange(logFault_, std::nullopt);
     }
 
-    // Every tile in this stage, its counts kept (they go on over the next start).
+    // Every tile in this stage, its counts kept (they go on over the next start); a start forgets
+    // the last board's end.
     void SetAll(Stage stage)
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (std::size_t slot = 0; slot < tiles_.size(); ++slot) {
             tiles_[slot].State.Now = stage;
+            if (stage == Stage::Waiting)
+                tiles_[slot].LastEnd = Stage::Waiting;
             changed_[slot] = true;
         }
     }

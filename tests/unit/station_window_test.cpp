@@ -251,12 +251,17 @@ TEST_F(StationWindow, StopFinishesTheBoardsThenStartGoesOnCounting)
     EXPECT_EQ(runner.Finishes, 1);
     EXPECT_FALSE(behaviour->Running());
     EXPECT_TRUE(view.StartEnabled);
-    EXPECT_EQ(view.Tiles[1].State, "Остановлен");
+    EXPECT_EQ(view.Tiles[1].State, "Готово");
+    EXPECT_EQ(view.Tiles[1].Detail, "Порт остановлен.");
     EXPECT_EQ(view.Tiles[1].Counts, "Готово: 1   Ошибок: 0");
+    EXPECT_EQ(view.Tiles[2].State, "Остановлен");
+    EXPECT_EQ(view.Tiles[2].Colour, TileColour::Grey);
 
     behaviour->StartClicked();
     EXPECT_EQ(runner.Starts, 2);
     EXPECT_EQ(runner.Stops(), 0);
+    behaviour->Update();
+    EXPECT_EQ(view.Tiles[1].State, "Жду плату");
     runner.End(1, "finished");
     behaviour->Update();
     EXPECT_EQ(view.Tiles[1].Counts, "Готово: 2   Ошибок: 0");
