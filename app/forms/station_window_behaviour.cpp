@@ -201,6 +201,7 @@ void StationWindowBehaviour::StartClicked()
     if (running_ || closing_)
         return;
     stops_ = 0;
+    logFaultTold_ = false;
     board_->SetAll(Stage::Waiting);
     StationControl control;
     control.Stops = [this] { return stops_.load(); };
@@ -262,7 +263,9 @@ void StationWindowBehaviour::Update()
         return;
     }
     // Last: the box waits for the user while the tiles go on being drawn.
-    if (const auto fault = board_->TakeLogFault()) {
+    // Once a run: the other ports' boards refused on their way to the stop tell nothing new.
+    if (const auto fault = board_->TakeLogFault(); fault && !logFaultTold_) {
+        logFaultTold_ = true;
         Stop();
         ShowCommands();
         ShowError(

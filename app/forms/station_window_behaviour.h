@@ -70,4 +70,5 @@ private:
     bool running_ = false;
     bool started_ = false; // a line has run since the window opened
     bool closing_ = false; // the window goes once the line has ended
+    bool logFaultTold_ = false; // this run's log has refused a row, and the box said so
 };

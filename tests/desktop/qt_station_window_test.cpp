@@ -90,6 +90,19 @@ protected:
         return {width, height};
     }
 
+    // The colour of the pixel at this point of the window's client area, as "#RRGGBB".
+    std::string PixelAt(const std::string& title, int x, int y) const
+    {
+        const ChildResult r = display.Run({"sh", "-c",
+                                           "eval $(xwininfo -id $(xdotool search --limit 1 --name '" + title +
+                                               "') | awk '/Absolute upper-left X:/{print \"X=\"$4} /Absolute "
+                                               "upper-left Y:/{print \"Y=\"$4}') && "
+                                               "import -window root -crop 1x1+$((X+" +
+                                               std::to_string(x) + "))+$((Y+" + std::to_string(y) +
+                                               ")) -depth 8 txt:- | grep -o '#[0-9A-F]\\{6\\}'"});
+        return r.Output.substr(0, 7);
+    }
+
     void Screenshot(const std::string& what) const
     {
         const char* folderName = std::getenv("ARMLOADER_SCREENSHOTS");
@@ -191,6 +204,84 @@ TEST_F(QtStationWindow, AnImageOfAnotherHashShowsABoxAndOpensNoPort)
     EXPECT_EQ(result.ExitCode, 1) << result.Output;
     EXPECT_FALSE(sim.WaitHandled(1, 0ms));
     EXPECT_FALSE(fs::exists(log) && LogRows() > 0);
+}
+
+// A pulled adapter marks its own tile amber while the other port goes on; Stop, from the keyboard
+// where the focus went when the line started, ends the line.
+TEST_F(QtStationWindow, APulledAdapterMarksItsTileAndTheOtherPortGoesOn)
+{
+    BootSim first, second;
+    first.SwapBoardAfterFinish(300ms);
+    second.HangUpAtFinish(true);
+    WriteJob({first.SlavePath(), second.SlavePath()});
+    // A line without a count: it runs until Stop.
+    std::string text = ReadFileBytes(job);
+    text.erase(text.find("Count=1\r\n"), 9);
+    WriteFileBytes(job, text);
+    const std::string caption = name + " — станция загрузки";
+    ChildProcess run({program.string(), "--job", job.string()}, environment);
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^" + caption + "$"); })) << run.Wait(1s).Output;
+    EXPECT_EQ(PixelAt(caption, 20, 120), "#D5D8DC");
+    ASSERT_TRUE(display.Keys(caption, {"Return"}));
+    ASSERT_TRUE(WaitFor([&] { return second.Closed(); }));
+    // The second tile (two columns of 470 from x 12) goes amber; the first port loads on.
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(caption, 494 + 20, 120) == "#FFB300"; }))
+        << PixelAt(caption, 494 + 20, 120);
+    ASSERT_TRUE(WaitFor([&] { return first.Boards() >= 3; }));
+    Screenshot("ru-adapter-gone");
+    ASSERT_TRUE(display.Keys(caption, {"space"}));
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(caption, 20, 120) == "#2E7D32"; })) << PixelAt(caption, 20, 120);
+    Screenshot("ru-stopped");
+    const auto rows = CsvRows(ReadFileBytes(log));
+    ASSERT_GE(rows.size(), 4u) << ReadFileBytes(log);
+    size_t firstRows = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        firstRows += rows[i][1] == first.SlavePath() && rows[i][9] == "finished";
+    EXPECT_GE(firstRows, 2u) << ReadFileBytes(log);
+    ASSERT_TRUE(display.Keys(caption, {"alt+F4"}));
+    EXPECT_EQ(run.Wait(budget.Left()).ExitCode, 0);
+}
+
+// A log that stops taking rows (its name now a folder) stops the whole line with a box naming it.
+TEST_F(QtStationWindow, ALogThatCannotBeWrittenStopsTheLineWithABox)
+{
+    BootSim first, second;
+    first.SwapBoardAfterFinish(300ms);
+    second.SwapBoardAfterFinish(300ms);
+    WriteJob({first.SlavePath(), second.SlavePath()});
+    std::string text = ReadFileBytes(job);
+    text.erase(text.find("Count=1\r\n"), 9);
+    WriteFileBytes(job, text);
+    const std::string caption = name + " — станция загрузки";
+    ChildProcess run({program.string(), "--job", job.string()}, environment);
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^" + caption + "$"); })) << run.Wait(1s).Output;
+    ASSERT_TRUE(display.Keys(caption, {"space"}));
+    ASSERT_TRUE(WaitFor([&] { return LogRows() >= 2; }));
+    fs::rename(log, folder / "line-old.csv");
+    fs::create_directory(log);
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^Error$"); }));
+    Screenshot("ru-log-failed");
+    ASSERT_TRUE(display.Keys("Error", {"Return"}));
+    // The line ends, both ports stopped: Start again, and red where the row was refused.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string a = PixelAt(caption, 20, 120), b = PixelAt(caption, 494 + 20, 120);
+        return (a == "#C62828" || b == "#C62828") && a != "#1565C0" && b != "#1565C0";
+    }));
+    Screenshot("ru-log-stopped");
+    ASSERT_TRUE(display.Keys(caption, {"alt+F4"}));
+    EXPECT_EQ(run.Wait(budget.Left()).ExitCode, 0);
+}
+
+TEST_F(QtStationWindow, ABadJobFileShowsABoxAndOpensNothing)
+{
+    WriteFileBytes(job, "[Job]\r\nName=Плата\r\nImage=board.rom\r\n");
+    ChildProcess run({program.string(), job.string()}, environment);
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^Error$"); })) << run.Wait(1s).Output;
+    Screenshot("ru-bad-job");
+    ASSERT_TRUE(display.Keys("Error", {"Return"}));
+    const ChildResult result = run.Wait(budget.Left());
+    EXPECT_EQ(result.ExitCode, 2) << result.Output;
+    EXPECT_FALSE(fs::exists(log));
 }
 
 } // namespace

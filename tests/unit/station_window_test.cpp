@@ -334,14 +334,21 @@ TEST_F(StationWindow, ALogThatRefusesARowStopsTheWholeLineWithABoxNamingTheLog)
     EXPECT_NE(boxes.Messages[0].Text.find("нет места на устройстве"), std::string::npos);
     EXPECT_EQ(view.Tiles[2].Colour, TileColour::Red);
     EXPECT_EQ(view.Tiles[2].Detail, "Журнал не записан: /srv/line/km7.csv: нет места на устройстве");
-    // The others are left to finish their boards; the box is shown once.
+    // The others are left to finish their boards; the box is shown once a run.
     EXPECT_EQ(view.Tiles[1].State, "Запись");
-    runner.End(1, "finished");
+    runner.End(1, "finished", "Программа загружена", false);
     behaviour->Update();
     EXPECT_EQ(boxes.Messages.size(), 1u);
     runner.Ended();
     behaviour->Update();
     EXPECT_TRUE(view.StartEnabled);
+    behaviour->StartClicked();
+    runner.End(0, "not-loaded", "", false);
+    behaviour->Update();
+    EXPECT_EQ(boxes.Messages.size(), 2u);
+    EXPECT_EQ(runner.Stops(), 1);
+    runner.Ended();
+    behaviour->Update();
 }
 
 TEST_F(StationWindow, TheSlotsWakeTheWindowOnceUntilItLooks)
