@@ -9,7 +9,7 @@ int ColumnsFor(std::size_t tiles) { return tiles <= 1 ? 1 : tiles <= 4 ? 2 : til
 int TileWidthFor(int columns)
 {
     // One tile alone is wide enough for the totals' line beneath it.
-    constexpr int Widths[] = {720, 470, 390, 296};
+    constexpr int Widths[] = {820, 470, 390, 296};
     return Widths[columns - 1];
 }
 } // namespace
