@@ -59,6 +59,16 @@ StationPreparation PrepareStation(const std::string& jobFile)
     return {std::move(station), 0};
 }
 
+int RunStation(const std::string& jobFile,
+               const std::function<int(const StationDescription&, StationRunner&)>& runWindow)
+{
+    StationPreparation prepared = PrepareStation(jobFile);
+    if (!prepared.Station)
+        return prepared.Code;
+    StationLineRunner runner(*prepared.Station);
+    return runWindow(prepared.Station->Description, runner);
+}
+
 void StationLineRunner::Start(SlotView& view, StationControl control, std::function<void()> ended)
 {
     Finish();

@@ -7,6 +7,7 @@
 #include "platform/append_file.h"
 #include "platform/serial_device.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct StationPreparation {
     int Code = 0;
 };
 StationPreparation PrepareStation(const std::string& jobFile);
+
+// The station window's program: the job's line readied (a box and the exit status when it cannot
+// be), then the toolkit's window over its engine until it is closed.
+int RunStation(const std::string& jobFile,
+               const std::function<int(const StationDescription&, StationRunner&)>& runWindow);
 
 // The command line's station engine under the window: the line made and destroyed on the
 // window's thread (the application object owns its links), run on a thread of its own.

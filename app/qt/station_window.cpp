@@ -173,11 +173,9 @@ void TStationForm::Wake()
 
 int RunStationWindow(const std::string& jobFile)
 {
-    StationPreparation prepared = PrepareStation(jobFile);
-    if (!prepared.Station)
-        return prepared.Code;
-    StationLineRunner runner(*prepared.Station);
-    TStationForm form(prepared.Station->Description, runner);
-    form.show();
-    return QApplication::exec();
+    return RunStation(jobFile, [](const StationDescription& description, StationRunner& runner) {
+        TStationForm form(description, runner);
+        form.show();
+        return QApplication::exec();
+    });
 }

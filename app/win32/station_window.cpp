@@ -17,23 +17,6 @@ constexpr int StopId = 202;
 constexpr UINT WakeMessage = WM_APP + 1;
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-void RegisterOnce(const wchar_t* name, WNDPROC procedure, HBRUSH background, HICON icon)
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (GetClassInfoExW(instance, name, &windowClass))
-        return;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = icon;
-    windowClass.hIconSm = icon;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = name;
-    RegisterClassExW(&windowClass);
-}
-
 COLORREF ColourOf(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 void PaintTile(HWND tile, const TileLook& look)
@@ -79,9 +62,9 @@ void PaintTile(HWND tile, const TileLook& look)
 TStationForm::TStationForm(StationDescription description, StationRunner& runner)
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterOnce(ClassName, DefWindowProcW, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
-                 LoadIconW(instance, MAKEINTRESOURCEW(IDI_ARMLOADER)));
-    RegisterOnce(TileClassName, TileProcedure, nullptr, nullptr);
+    RegisterWindowClass(ClassName, DefWindowProcW, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                        LoadIconW(instance, MAKEINTRESOURCEW(IDI_ARMLOADER)));
+    RegisterWindowClass(TileClassName, TileProcedure, nullptr);
     const StationLayout layout = StationLayoutFor(description.Ports.size());
     window_ = CreateWindowExW(0, ClassName, L"", Style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr,
                               nullptr, instance, nullptr);
@@ -241,11 +224,9 @@ void TStationForm::Wake() { PostMessageW(window_, WakeMessage, 0, 0); }
 
 int RunStationWindow(const std::string& jobFile)
 {
-    StationPreparation prepared = PrepareStation(jobFile);
-    if (!prepared.Station)
-        return prepared.Code;
-    StationLineRunner runner(*prepared.Station);
-    TStationForm form(prepared.Station->Description, runner);
-    form.Show();
-    return RunMessageLoop();
+    return RunStation(jobFile, [](const StationDescription& description, StationRunner& runner) {
+        TStationForm form(description, runner);
+        form.Show();
+        return RunMessageLoop();
+    });
 }

@@ -50,17 +50,17 @@ protected:
         WriteFileBytes(folder / "board.rom", std::string(image.begin(), image.end()));
     }
 
-    // The job of this case's line over these ports, one board each.
+    // The job of this case's line over these ports, one board each ("" runs until Stop).
     void WriteJob(const std::vector<std::string>& ports, const std::string& more = {},
-                  const std::string& sha = {})
+                  const std::string& sha = {}, const std::string& count = "Count=1\r\n")
     {
         std::string list;
         for (const std::string& port : ports)
             list += (list.empty() ? "" : ",") + port;
         WriteFileBytes(job, "[Job]\r\nName=" + name + "\r\nImage=board.rom\r\nImageSha256=" +
                                 (sha.empty() ? ToHex(Sha256(std::string(image.begin(), image.end()))) : sha) +
-                                "\r\nVariant=244\r\nPortType=2\r\nPorts=" + list +
-                                "\r\nLog=line.csv\r\nCount=1\r\n" + more);
+                                "\r\nVariant=244\r\nPortType=2\r\nPorts=" + list + "\r\nLog=line.csv\r\n" +
+                                count + more);
     }
 
     // Polls until the condition holds; false at the case's deadline.
@@ -213,11 +213,7 @@ TEST_F(QtStationWindow, APulledAdapterMarksItsTileAndTheOtherPortGoesOn)
     BootSim first, second;
     first.SwapBoardAfterFinish(300ms);
     second.HangUpAtFinish(true);
-    WriteJob({first.SlavePath(), second.SlavePath()});
-    // A line without a count: it runs until Stop.
-    std::string text = ReadFileBytes(job);
-    text.erase(text.find("Count=1\r\n"), 9);
-    WriteFileBytes(job, text);
+    WriteJob({first.SlavePath(), second.SlavePath()}, {}, {}, "");
     const std::string caption = name + " — станция загрузки";
     ChildProcess run({program.string(), "--job", job.string()}, environment);
     ASSERT_TRUE(WaitFor([&] { return WindowThere("^" + caption + "$"); })) << run.Wait(1s).Output;
@@ -248,10 +244,7 @@ TEST_F(QtStationWindow, ALogThatCannotBeWrittenStopsTheLineWithABox)
     BootSim first, second;
     first.SwapBoardAfterFinish(300ms);
     second.SwapBoardAfterFinish(300ms);
-    WriteJob({first.SlavePath(), second.SlavePath()});
-    std::string text = ReadFileBytes(job);
-    text.erase(text.find("Count=1\r\n"), 9);
-    WriteFileBytes(job, text);
+    WriteJob({first.SlavePath(), second.SlavePath()}, {}, {}, "");
     const std::string caption = name + " — станция загрузки";
     ChildProcess run({program.string(), "--job", job.string()}, environment);
     ASSERT_TRUE(WaitFor([&] { return WindowThere("^" + caption + "$"); })) << run.Wait(1s).Output;

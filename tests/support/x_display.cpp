@@ -30,8 +30,7 @@ bool OnPath(const std::string& program)
 std::vector<std::string> Environment(const std::string& display)
 {
     // A UTF-8 locale: xdotool matches titles with Cyrillic in them only under one.
-    std::vector<std::string> environment{"DISPLAY=" + display,
-                                         "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp"),
+    std::vector<std::string> environment{"DISPLAY=" + display, "HOME=" + std::string(getenv("HOME") ? getenv("HOME") : "/tmp"),
                                          "LANG=C.UTF-8"};
     if (const char* path = getenv("PATH"))
         environment.push_back(std::string("PATH=") + path);
@@ -61,14 +60,13 @@ XDisplay::XDisplay(int width, int height)
     const auto serverDeadline = Clock::now() + StartLimit;
     for (int n = 40 + getpid() % 200; n < 1000 && name_.empty() && Clock::now() < serverDeadline; n += 7) {
         const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (std::filesystem::exists(socket) ||
-            std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
             continue;
         const std::string name = ":" + std::to_string(n);
         auto server = std::make_unique<ChildProcess>(
             std::vector<std::string>{"Xvfb", name, "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"},
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                                     "-noreset"},
             Environment(name));
         while (!std::filesystem::exists(socket) && Clock::now() < serverDeadline)
             std::this_thread::sleep_for(20ms);
@@ -126,8 +124,7 @@ std::string ExactTitle(const std::string& title)
 
 bool XDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds limit) const
 {
-    const ChildResult found =
-        Run({"xdotool", "search", "--sync", "--limit", "1", "--name", ExactTitle(title)}, limit);
+    const ChildResult found = Run({"xdotool", "search", "--sync", "--limit", "1", "--name", ExactTitle(title)}, limit);
     return !found.TimedOut && found.ExitCode == 0;
 }
 

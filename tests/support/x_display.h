@@ -20,8 +20,7 @@ public:
     // What a client of this display is started with: DISPLAY, HOME and PATH.
     std::vector<std::string> ClientEnvironment() const;
     // An X client of this machine (xdotool, xprop, xwd) on the display; its output.
-    ChildResult Run(const std::vector<std::string>& args,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    ChildResult Run(const std::vector<std::string>& args, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Waits until a window of this title is on the display; false when none came within the limit.
     bool WaitForWindow(const std::string& title, std::chrono::milliseconds limit) const;
     // Activates the window of this title and types keys into it, as xdotool names them ("Tab",
