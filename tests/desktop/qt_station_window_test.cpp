@@ -141,6 +141,8 @@ TEST_F(QtStationWindow, FourPortsRunFromTheKeyboardWithTheirRowsInTheLogInEither
         for (int attempt = 1; attempt <= 10; ++attempt)
             sims[3]->SetWriteStatus(2, attempt, 0x00, 4);
         WriteJob(ports, std::string("Language=") + language + "\r\n");
+        const std::string settings = "[RS232]\r\nPort=3\r\n[Common]\r\nFN=/srv/other.rom\r\n";
+        WriteFileBytes(folder / "armloader.ini", settings);
         const std::string caption =
             name + (std::string(language) == "ru" ? " — станция загрузки" : " — loading station");
         ChildProcess run({program.string(), "--job", job.string()}, environment);
@@ -164,6 +166,9 @@ TEST_F(QtStationWindow, FourPortsRunFromTheKeyboardWithTheirRowsInTheLogInEither
         const ChildResult result = run.Wait(budget.Left());
         ASSERT_FALSE(result.TimedOut) << result.Output;
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        // Nothing in the window changes the settings, the job or the image.
+        EXPECT_EQ(ReadFileBytes(folder / "armloader.ini"), settings);
+        EXPECT_EQ(ReadFileBytes(folder / "board.rom"), std::string(image.begin(), image.end()));
     }
 }
 

@@ -230,6 +230,9 @@ TEST_F(StationWindowUnderWine, FourPortsRunFromTheKeyboardWithTheirRowsInTheLog)
         const ChildResult run = program->Wait(budget_.Left());
         ASSERT_FALSE(run.TimedOut) << run.Output;
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        // Nothing in the window writes settings or touches the image.
+        EXPECT_FALSE(fs::exists(folder_ / "armloader.ini"));
+        EXPECT_EQ(ReadFileBytes(folder_ / "board.rom"), std::string(image_.begin(), image_.end()));
     }
 }
 
