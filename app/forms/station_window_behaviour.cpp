@@ -19,7 +19,7 @@ using Stage = SlotState::Stage;
 class StationWindowBehaviour::Board : public SlotView {
 public:
     Board(std::size_t slots, StationWindowView& view)
-        : tiles_(slots), changed_(slots, true), lastError_(slots), view_(view)
+        : tiles_(slots), changed_(slots, true), lastError_(slots), untold_(slots), view_(view)
     {
         for (TileSource& tile : tiles_)
             tile.State.Now = Stage::Stopped;
@@ -34,7 +34,7 @@ public:
         const std::string title = MessageTitle(MessageKind::Error) + ": ";
         std::lock_guard<std::mutex> hold(lock_);
         if (slot < lastError_.size() && text.rfind(title, 0) == 0)
-            lastError_[slot] = text.substr(title.size());
+            lastError_[slot] = untold_[slot] = text.substr(title.size());
     }
 
     void Show(std::size_t slot, const SlotState& state) override
@@ -67,6 +67,7 @@ public:
             return;
         {
             std::lock_guard<std::mutex> hold(lock_);
+            untold_[slot].clear();
             TileSource& tile = tiles_[slot];
             tile.NextStep.clear();
             if (result.ExitCode != ExitFinished)
@@ -109,6 +110,25 @@ public:
         return tiles_;
     }
 
+    // At the line's end: the errors that ended a slot between its boards (an image that changed
+    // against its lock, a log's lock given up) mark its tile, and the first one comes back.
+    std::optional<std::string> TakeUntold()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::optional<std::string> first;
+        for (std::size_t slot = 0; slot < tiles_.size(); ++slot) {
+            if (untold_[slot].empty())
+                continue;
+            tiles_[slot].LastEnd = Stage::Failed;
+            tiles_[slot].Reason = std::exchange(untold_[slot], {});
+            tiles_[slot].NextStep.clear();
+            changed_[slot] = true;
+            if (!first)
+                first = tiles_[slot].Reason;
+        }
+        return first;
+    }
+
     std::optional<std::string> TakeLogFault()
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -144,6 +164,7 @@ private:
     std::vector<TileSource> tiles_;
     std::vector<bool> changed_;
     std::vector<std::string> lastError_;
+    std::vector<std::string> untold_; // an error after the slot's last board
     std::optional<std::string> logFault_;
     std::vector<std::unique_ptr<TileEvents>> events_;
     StationWindowView& view_;
@@ -249,10 +270,12 @@ bool StationWindowBehaviour::CloseRequested()
 void StationWindowBehaviour::Update()
 {
     board_->Looked();
+    std::optional<std::string> untold;
     if (ended_.exchange(false)) {
         runner_.Finish();
         running_ = false;
         board_->SetAll(Stage::Stopped);
+        untold = board_->TakeUntold();
     }
     for (const auto& [slot, source] : board_->TakeChanged())
         view_.ShowTile(slot, LookOf(description_.Ports[slot], source));
@@ -271,6 +294,8 @@ void StationWindowBehaviour::Update()
         ShowError(
             Text("app.station.log-failed", {{"file", ShownFileName(description_.Log)}, {"reason", *fault}}),
             "log-unwritable");
+    } else if (untold) {
+        ShowError(*untold);
     }
 }
 

@@ -270,6 +270,29 @@ TEST_F(QtStationWindow, ALogThatCannotBeWrittenStopsTheLineWithABox)
     EXPECT_EQ(run.Wait(budget.Left()).ExitCode, 0);
 }
 
+// An image changed under the line is refused before the next board: a box names both hashes,
+// and the port's tile is red.
+TEST_F(QtStationWindow, AnImageChangedDuringTheLineStopsItsPortWithABox)
+{
+    BootSim sim;
+    sim.SwapBoardAfterFinish(300ms);
+    WriteJob({sim.SlavePath()}, {}, {}, "");
+    const std::string caption = name + " — станция загрузки";
+    ChildProcess run({program.string(), "--job", job.string()}, environment);
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^" + caption + "$"); })) << run.Wait(1s).Output;
+    ASSERT_TRUE(display.Keys(caption, {"space"}));
+    ASSERT_TRUE(WaitFor([&] { return LogRows() >= 2; }));
+    const Bytes other = MakeImage(7);
+    WriteFileBytes(folder / "board.rom", std::string(other.begin(), other.end()));
+    ASSERT_TRUE(WaitFor([&] { return WindowThere("^Error$"); }));
+    Screenshot("ru-image-changed");
+    ASSERT_TRUE(display.Keys("Error", {"Return"}));
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(caption, 20, 120) == "#C62828"; })) << PixelAt(caption, 20, 120);
+    EXPECT_EQ(LogRows(), 2u) << ReadFileBytes(log);
+    ASSERT_TRUE(display.Keys(caption, {"alt+F4"}));
+    EXPECT_EQ(run.Wait(budget.Left()).ExitCode, 0);
+}
+
 TEST_F(QtStationWindow, ABadJobFileShowsABoxAndOpensNothing)
 {
     WriteFileBytes(job, "[Job]\r\nName=Плата\r\nImage=board.rom\r\n");

@@ -351,6 +351,32 @@ TEST_F(StationWindow, ALogThatRefusesARowStopsTheWholeLineWithABoxNamingTheLog)
     behaviour->Update();
 }
 
+// An image that changed against the job's lock ends its slot between boards, without a board's
+// result: at the line's end its tile turns red with the message, and a box tells it.
+TEST_F(StationWindow, AnErrorThatEndsAPortBetweenBoardsIsShownAtTheEnd)
+{
+    Open(2);
+    behaviour->StartClicked();
+    runner.End(0, "finished");
+    runner.End(1, "finished");
+    runner.View->Line(0, MessageTitle(MessageKind::Error) + ": Прошивка board.rom — не та, что в задании");
+    runner.Show(1, Stage::Waiting);
+    runner.Ended();
+    behaviour->Update();
+    ASSERT_EQ(boxes.Messages.size(), 1u);
+    EXPECT_EQ(boxes.Messages[0].Text, "Прошивка board.rom — не та, что в задании");
+    EXPECT_EQ(view.Tiles[0].Colour, TileColour::Red);
+    EXPECT_EQ(view.Tiles[0].Detail, "Прошивка board.rom — не та, что в задании");
+    EXPECT_EQ(view.Tiles[1].Colour, TileColour::Green);
+    // An error a board's result told already is not told again.
+    behaviour->StartClicked();
+    runner.View->Line(1, MessageTitle(MessageKind::Error) + ": порт занят");
+    runner.End(1, "failed");
+    runner.Ended();
+    behaviour->Update();
+    EXPECT_EQ(boxes.Messages.size(), 1u);
+}
+
 TEST_F(StationWindow, TheSlotsWakeTheWindowOnceUntilItLooks)
 {
     Open();
