@@ -108,15 +108,17 @@ protected:
             prefix_.EndServer();
     }
 
-    void WriteJob(int ports, const std::string& language)
+    void WriteJob(int ports, const std::string& language, const std::string& count = "Count=1\r\n",
+                  const std::string& sha = {})
     {
         std::string list;
         for (int i = 0; i < ports; ++i)
             list += (i ? ",COM" : "COM") + std::to_string(FirstPort + i);
-        WriteFileBytes(job_, "[Job]\r\nName=" + Name + "\r\nImage=board.rom\r\nImageSha256=" +
-                                 ToHex(Sha256(std::string(image_.begin(), image_.end()))) +
-                                 "\r\nVariant=244\r\nPortType=2\r\nPorts=" + list +
-                                 "\r\nLog=line.csv\r\nCount=1\r\nLanguage=" + language + "\r\n");
+        WriteFileBytes(job_,
+                       "[Job]\r\nName=" + Name + "\r\nImage=board.rom\r\nImageSha256=" +
+                           (sha.empty() ? ToHex(Sha256(std::string(image_.begin(), image_.end()))) : sha) +
+                           "\r\nVariant=244\r\nPortType=2\r\nPorts=" + list + "\r\nLog=line.csv\r\n" + count +
+                           "Language=" + language + "\r\n");
     }
 
     std::unique_ptr<ChildProcess> StartProgram() const
@@ -240,14 +242,14 @@ TEST_F(StationWindowUnderWine, ClosingWhileABoardIsWrittenAsksAndAYesFinishesThe
 {
     Open(XDisplay::Width, XDisplay::Height);
     BootSim sim;
-    sim.SetReplyDelay(60);
+    sim.SetReplyDelay(30);
     const auto link = prefix_.MapPort(FirstPort, sim.SlavePath());
     WriteJob(1, "ru");
     const std::string caption = CaptionIn("ru");
     const auto program = StartProgram();
     ReadWindow(caption);
     ASSERT_TRUE(display_->Keys(caption, {"Return"}));
-    ASSERT_TRUE(WaitFor([&] { return Control(ReadWindow(caption), "COM5: Запись") != ""; }));
+    ASSERT_TRUE(WaitFor([&] { return sim.WaitHandled(3000, 0ms); }));
     Close(caption);
     const std::string box = ReadWindow("Confirm");
     EXPECT_NE(box.find("Плата ещё записывается. Дописать её и закрыть окно?"), std::string::npos) << box;
@@ -278,6 +280,62 @@ TEST_F(StationWindowUnderWine, EightTilesFit1280x800InEitherLanguage)
         Close(CaptionIn(language));
         EXPECT_EQ(program->Wait(budget_.Left()).ExitCode, 0);
     }
+}
+
+// A pulled adapter marks its own tile while the other port loads on; Stop, where the focus went
+// when the line started, ends the line from the keyboard.
+TEST_F(StationWindowUnderWine, APulledAdapterMarksItsTileAndStopEndsTheLine)
+{
+    Open(XDisplay::Width, XDisplay::Height);
+    BootSim first, second;
+    first.SwapBoardAfterFinish(300ms);
+    second.HangUpAtFinish(true);
+    const auto com5 = prefix_.MapPort(FirstPort, first.SlavePath());
+    const auto com6 = prefix_.MapPort(FirstPort + 1, second.SlavePath());
+    WriteJob(2, "en", "");
+    const std::string caption = CaptionIn("en");
+    const auto program = StartProgram();
+    ReadWindow(caption);
+    ASSERT_TRUE(display_->Keys(caption, {"space"}));
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = ReadWindow(caption);
+        return Control(window, "COM6: No adapter") != "" && first.Boards() >= 3;
+    })) << window;
+    Screenshot("en-adapter-gone");
+    ASSERT_TRUE(display_->Keys(caption, {"space"}));
+    ASSERT_TRUE(WaitFor([&] {
+        window = ReadWindow(caption);
+        return Flags(window, 201) == "11";
+    })) << window;
+    EXPECT_NE(Control(window, "COM5: Finished"), "") << window;
+    Screenshot("en-stopped");
+    Close(caption);
+    EXPECT_EQ(program->Wait(budget_.Left()).ExitCode, 0);
+}
+
+// A job that cannot run shows its box and the line never starts: no port is opened.
+TEST_F(StationWindowUnderWine, AnImageOfAnotherHashOrABadJobShowsABoxAndOpensNoPort)
+{
+    Open(XDisplay::Width, XDisplay::Height);
+    BootSim sim;
+    const auto com5 = prefix_.MapPort(FirstPort, sim.SlavePath());
+    WriteJob(1, "ru", "Count=1\r\n", std::string(64, 'a'));
+    auto program = StartProgram();
+    std::string box = ReadWindow("Error");
+    EXPECT_NE(box.find(std::string(64, 'a')), std::string::npos) << box;
+    Screenshot("ru-wrong-hash");
+    EXPECT_TRUE(display_->Keys("Error", {"Return"}));
+    EXPECT_EQ(program->Wait(budget_.Left()).ExitCode, 1);
+
+    WriteFileBytes(job_, "[Job]\r\nName=Line\r\n");
+    program = StartProgram();
+    box = ReadWindow("Error");
+    EXPECT_NE(box.find("line.armjob"), std::string::npos) << box;
+    Screenshot("ru-bad-job");
+    EXPECT_TRUE(display_->Keys("Error", {"Return"}));
+    EXPECT_EQ(program->Wait(budget_.Left()).ExitCode, 2);
+    EXPECT_FALSE(sim.WaitHandled(1, 0ms));
 }
 
 } // namespace
