@@ -44,3 +44,9 @@ const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome)
     const auto row = std::ranges::find(Rows, outcome, &OutcomeRow::Outcome);
     return row == std::ranges::end(Rows) ? Rows[0] : *row;
 }
+
+const OutcomeRow& OutcomeRowOfWord(std::string_view logWord)
+{
+    const auto row = std::ranges::find_if(Rows, [logWord](const OutcomeRow& r) { return r.LogWord == logWord; });
+    return row == std::ranges::end(Rows) ? Rows[0] : *row;
+}

@@ -22,6 +22,8 @@ struct OutcomeRow {
 
 // The row of the outcome; an outcome without one counts as a failure.
 const OutcomeRow& OutcomeRowOf(DownloadOutcome outcome);
+// The row of the outcome a result names by its log word ("port-lost"), the same fallback.
+const OutcomeRow& OutcomeRowOfWord(std::string_view logWord);
 
 // Whether the word is an outcome's word in the log.
 bool IsLogWord(std::string_view word);

@@ -26,8 +26,10 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# .rom files open the window program (its desktop entry names this type).
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader-rom.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# .rom files open the window program, .armjob files its station window (its desktop entry names
+# both types).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/armloader-rom.xml ${PROJECT_SOURCE_DIR}/packaging/armloader-job.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/DEVELOPING.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,6 +1,8 @@
 #include "app/forms/application_run.h"
+#include "app/forms/station_arguments.h"
 #include "app/win32/main_form.h"
 #include "app/win32/message_loop.h"
+#include "app/win32/station_window.h"
 #include "app/win32/win32_message_backend.h"
 #include "app/win32/dialogs/win32_port_dialogs.h"
 #include "platform/file_names.h"
@@ -35,6 +37,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     InitCommonControlsEx(&controls);
     Win32MessageBackend messages;
     Win32PortDialogs dialogs;
+    if (const auto job = StationJobOf(Arguments()))
+        return RunApplication(messages, ProcessPendingMessages, [&job] { return RunStationWindow(*job); });
     MainFormOptions options = MainFormOptionsFromArguments(Arguments());
     options.Dialogs = &dialogs;
     return RunApplication(messages, ProcessPendingMessages, [&options] { return RunMainForm(options); });

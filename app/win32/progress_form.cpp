@@ -13,22 +13,6 @@ namespace {
 constexpr const wchar_t* ClassName = L"TProgressForm";
 constexpr const wchar_t* GaugeClassName = L"TGauge";
 
-template <typename Procedure>
-void RegisterOnce(const wchar_t* name, Procedure procedure, HBRUSH background)
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (GetClassInfoExW(instance, name, &windowClass))
-        return;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = name;
-    RegisterClassExW(&windowClass);
-}
-
 // At most one exists at a time.
 TProgressForm* current = nullptr;
 } // namespace
@@ -38,8 +22,8 @@ TProgressForm* CurrentProgressForm() { return current; }
 TProgressForm::TProgressForm(HWND mainWindow)
 {
     using namespace ProgressFormDesign;
-    RegisterOnce(ClassName, Procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    RegisterOnce(GaugeClassName, GaugeProcedure, nullptr);
+    RegisterWindowClass(ClassName, Procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    RegisterWindowClass(GaugeClassName, GaugeProcedure, nullptr);
     // A caption without the system menu: no border icon at all.
     window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, ClassName, Wide(Text(Caption)).c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 0, 0, 100, 100, mainWindow, nullptr,
@@ -52,8 +36,8 @@ TProgressForm::TProgressForm(HWND mainWindow)
     SetWindowLongPtrW(ProgressGauge, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ProgressLabel = MakeControl(window_, L"STATIC", state_.Label, SS_CENTER | SS_NOPREFIX,
                                 ProgressFormDesign::ProgressLabel, -1, DesignFont(LabelFontHeight));
-    BitBtn1 = MakeControl(window_, L"BUTTON", Text(CancelCaption), BS_PUSHBUTTON | WS_TABSTOP, ProgressFormDesign::BitBtn1,
-                          IDCANCEL, DesignFont(LabelFontHeight));
+    BitBtn1 = MakeControl(window_, L"BUTTON", Text(CancelCaption), BS_PUSHBUTTON | WS_TABSTOP,
+                          ProgressFormDesign::BitBtn1, IDCANCEL, DesignFont(LabelFontHeight));
     SetStockGlyph(BitBtn1, IDCANCEL);
 
     const bool overMain = mainWindow && IsWindowVisible(mainWindow) && !IsIconic(mainWindow);

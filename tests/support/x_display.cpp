@@ -48,7 +48,7 @@ pid_t LockHolder(int n)
 
 } // namespace
 
-XDisplay::XDisplay()
+XDisplay::XDisplay(int width, int height)
 {
     for (const char* program : {"Xvfb", "openbox", "xprop", "xdotool"})
         if (!OnPath(program)) {
@@ -64,7 +64,9 @@ XDisplay::XDisplay()
             continue;
         const std::string name = ":" + std::to_string(n);
         auto server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{"Xvfb", name, "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                                     "-noreset"},
             Environment(name));
         while (!std::filesystem::exists(socket) && Clock::now() < serverDeadline)
             std::this_thread::sleep_for(20ms);

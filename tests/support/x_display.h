@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-// A virtual X display of its own (Xvfb, 1024 x 768) with a real window manager (openbox) on it,
-// for the windows of both front ends; both end with the object.
+// A virtual X display of its own (Xvfb, 1024 x 768 unless told) with a real window manager
+// (openbox) on it, for the windows of both front ends; both end with the object.
 class XDisplay {
 public:
-    XDisplay();
+    explicit XDisplay(int width = Width, int height = Height);
 
     // Why there is no display (Xvfb or openbox missing or not starting); empty when it is up.
     const std::string& Unusable() const { return unusable_; }

@@ -315,7 +315,7 @@ TEST(MainFormArguments, TheEnglishHelpIsEnglishWithTheSameOptions)
     EXPECT_EQ(english.rfind("Usage: armloader [FILE.rom]\n", 0), 0u) << english;
     EXPECT_EQ(english.find_first_of("\xD0\xD1"), std::string::npos) << english;
     EXPECT_EQ(optionsOf(english), optionsOf(russian));
-    EXPECT_EQ(optionsOf(english), (std::set<std::string>{"-h", "--help", "--version"}));
+    EXPECT_EQ(optionsOf(english), (std::set<std::string>{"-h", "--help", "--job", "--version"}));
 }
 
 TEST_F(MainFormBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndNeverWritten)

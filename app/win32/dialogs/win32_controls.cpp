@@ -72,6 +72,23 @@ HWND MakeControl(HWND parent, const wchar_t* windowClass, const std::string& tex
     return control;
 }
 
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background, HICON icon)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (GetClassInfoExW(instance, name, &windowClass))
+        return;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
 void SetClientSize(HWND window, int designWidth, int designHeight)
 {
     RECT outer{0, 0, Scaled(designWidth), Scaled(designHeight)};

@@ -22,6 +22,9 @@ HFONT DesignFont(int pixelHeight, bool bold = false);
 HWND MakeControl(HWND parent, const wchar_t* windowClass, const std::string& text, DWORD style,
                  const DesignRect& rect, int id, HFONT font);
 
+// Registers a window class of the program once; later calls with its name do nothing.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background, HICON icon = nullptr);
+
 // Gives a window the client size of its design; its frame follows from its styles.
 void SetClientSize(HWND window, int designWidth, int designHeight);
 
