@@ -1,6 +1,7 @@
 #include "app/forms/station_window_behaviour.h"
 
 #include "cli/exit_codes.h"
+#include "cli/next_step_table.h"
 #include "cli/outcome_table.h"
 #include "common/messages.h"
 #include "common/text.h"
@@ -70,8 +71,9 @@ public:
             untold_[slot].clear();
             TileSource& tile = tiles_[slot];
             tile.NextStep.clear();
+            // The same advice as the command line's: it follows the code of what ended the board.
             if (result.ExitCode != ExitFinished)
-                if (const auto& step = OutcomeRowOfWord(result.Outcome).NextStep)
+                if (const auto step = NextStepOf(OutcomeRowOfWord(result.Outcome), result.Code))
                     tile.NextStep = Text(*step);
             if (result.Logged == false) {
                 tile.Reason = lastError_[slot];
