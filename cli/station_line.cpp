@@ -4,6 +4,7 @@
 #include "cli/check_command.h"
 #include "cli/exit_codes.h"
 #include "cli/identify_command.h"
+#include "cli/page_times.h"
 #include "cli/last_message.h"
 #include "cli/port_choice.h"
 #include "cli/slot_screen.h"
@@ -32,7 +33,7 @@ public:
         if (kind == MessageKind::Confirmation)
             return mrNo;
         if (!(quiet_ && kind == MessageKind::Information))
-            screen_.Line(slot_, MessageTitle(kind) + ": " + text);
+            screen_.Line(slot_, MessageLinePrefix(kind) + ": " + text);
         return 0;
     }
 
@@ -71,9 +72,14 @@ public:
             control_.GuardWrites(true);
         guarded_ = true;
     }
+    // The count and the line time before the pages, and what they took after the last, as one
+    // port tells them.
     void PlanPages(const PagePlan& plan) override
     {
-        pages_ = plan.Pages;
+        plan_ = plan;
+        pagesStart_ = std::chrono::steady_clock::now();
+        if (!control_.Quiet)
+            screen_.Line(slot_, PlanLine(plan));
         PagesDone(0);
     }
     void PagesDone(uint32_t done) override
@@ -81,8 +87,13 @@ public:
         SlotState state = screen_.State(slot_);
         state.Now = SlotState::Stage::Writing;
         state.Page = done;
-        state.Pages = pages_;
+        state.Pages = plan_.Pages;
         screen_.Show(slot_, state);
+        if (done > 0 && done == plan_.Pages && !control_.Quiet) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - pagesStart_).count();
+            screen_.Line(slot_, SummaryLine(plan_, done, seconds));
+        }
     }
 
 private:
@@ -90,7 +101,8 @@ private:
     std::size_t slot_;
     const StationControl& control_;
     bool guarded_ = false;
-    uint32_t pages_ = 0;
+    PagePlan plan_;
+    std::chrono::steady_clock::time_point pagesStart_;
 };
 
 std::string DeviceText(const DownloadReport& report)

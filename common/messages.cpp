@@ -10,18 +10,6 @@ StderrMessageBackend defaultBackend;
 MessageBackend* current = nullptr;
 const char* lastErrorCode = nullptr;
 
-// A line of the terminal starts with the kind in the user's language; the window's titles keep
-// their standard words.
-std::string LinePrefix(MessageKind kind)
-{
-    switch (kind) {
-    case MessageKind::Error: return Text("message.prefix.error");
-    case MessageKind::Information: return Text("message.prefix.information");
-    case MessageKind::Confirmation: return Text("message.prefix.confirm");
-    }
-    return "";
-}
-
 // The language's own answers and the English ones, which any keyboard can type.
 bool MeansYes(std::string answer)
 {
@@ -34,6 +22,16 @@ bool MeansYes(std::string answer)
     return false;
 }
 }  // namespace
+
+std::string MessageLinePrefix(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error: return Text("message.prefix.error");
+    case MessageKind::Information: return Text("message.prefix.information");
+    case MessageKind::Confirmation: return Text("message.prefix.confirm");
+    }
+    return "";
+}
 
 std::string MessageTitle(MessageKind kind)
 {
@@ -67,7 +65,7 @@ int AskYesNo(const std::string& text) { return CurrentMessageBackend().Show(Mess
 
 int StderrMessageBackend::Show(MessageKind kind, const std::string& text)
 {
-    std::cerr << LinePrefix(kind) << ": " << text << std::endl;
+    std::cerr << MessageLinePrefix(kind) << ": " << text << std::endl;
     if (kind != MessageKind::Confirmation)
         return 0;
     std::cerr << Text("message.ask-yes-no") << std::flush;

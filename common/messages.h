@@ -10,6 +10,9 @@ enum class MessageKind { Error, Information, Confirmation };
 
 // The standard title of each kind, in the user's language.
 std::string MessageTitle(MessageKind kind);
+// What starts a message's line on a terminal: the kind in the user's language (the window's titles
+// keep their standard words).
+std::string MessageLinePrefix(MessageKind kind);
 
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;

@@ -32,7 +32,7 @@ public:
     {
         // A slot's errors reach it as lines; the last one is the reason a failure without a
         // message of its own shows (a port that would not open, a log that refused the row).
-        const std::string title = MessageTitle(MessageKind::Error) + ": ";
+        const std::string title = MessageLinePrefix(MessageKind::Error) + ": ";
         std::lock_guard<std::mutex> hold(lock_);
         if (slot < lastError_.size() && text.rfind(title, 0) == 0)
             lastError_[slot] = untold_[slot] = text.substr(title.size());

@@ -876,9 +876,11 @@ TEST_F(CliTest, TheBarOnATerminalFitsItsWidthAndFollowsItsChange)
     const auto last = std::find_if(draws.rbegin(), draws.rend(), [](const std::string& d) { return d.find("6/6") != std::string::npos; });
     ASSERT_NE(last, draws.rend()) << output;
     EXPECT_LE(TerminalColumnsOf(*last), 39) << *last;
-    for (const std::string& d : draws)
-        if (d.find('%') != std::string::npos)
+    for (const std::string& d : draws) {
+        if (d.find('%') != std::string::npos) {
             EXPECT_LE(TerminalColumnsOf(d), 49) << d;
+        }
+    }
     // The line before the pages' plan is the stage, not a bar left behind.
     const std::vector<std::string> lines = TerminalScreen(output);
     const auto plan = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Страниц: 6"); });

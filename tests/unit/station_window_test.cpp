@@ -173,7 +173,7 @@ TEST_F(StationWindow, EachStateOfASlotHasItsWordsAndColour)
         {"port refused",
          [](FakeStationRunner& r) {
              r.View->Line(0, "Порт: COM3");
-             r.View->Line(0, MessageTitle(MessageKind::Error) + ": порт COM3 занят другой программой");
+             r.View->Line(0, MessageLinePrefix(MessageKind::Error) + ": порт COM3 занят другой программой");
              r.End(0, "failed");
          },
          TileColour::Red, "Ошибка", "порт COM3 занят другой программой", Text("cli.next-step.failed"), false,
@@ -323,7 +323,7 @@ TEST_F(StationWindow, ALogThatRefusesARowStopsTheWholeLineWithABoxNamingTheLog)
     behaviour->StartClicked();
     runner.End(0, "finished");
     runner.Show(1, Stage::Writing, 2, 4);
-    runner.View->Line(2, MessageTitle(MessageKind::Error) +
+    runner.View->Line(2, MessageLinePrefix(MessageKind::Error) +
                              ": Журнал не записан: /srv/line/km7.csv: нет места на устройстве");
     runner.End(2, "finished", "Программа загружена", false);
     behaviour->Update();
@@ -359,7 +359,7 @@ TEST_F(StationWindow, AnErrorThatEndsAPortBetweenBoardsIsShownAtTheEnd)
     behaviour->StartClicked();
     runner.End(0, "finished");
     runner.End(1, "finished");
-    runner.View->Line(0, MessageTitle(MessageKind::Error) + ": Прошивка board.rom — не та, что в задании");
+    runner.View->Line(0, MessageLinePrefix(MessageKind::Error) + ": Прошивка board.rom — не та, что в задании");
     runner.Show(1, Stage::Waiting);
     runner.Ended();
     behaviour->Update();
@@ -370,7 +370,7 @@ TEST_F(StationWindow, AnErrorThatEndsAPortBetweenBoardsIsShownAtTheEnd)
     EXPECT_EQ(view.Tiles[1].Colour, TileColour::Green);
     // An error a board's result told already is not told again.
     behaviour->StartClicked();
-    runner.View->Line(1, MessageTitle(MessageKind::Error) + ": порт занят");
+    runner.View->Line(1, MessageLinePrefix(MessageKind::Error) + ": порт занят");
     runner.End(1, "failed");
     runner.Ended();
     behaviour->Update();
