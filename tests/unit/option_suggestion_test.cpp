@@ -37,8 +37,9 @@ TEST(OptionSuggestion, AMistypedOptionGetsTheNearestOneAndOnlyWhenItIsNear)
         SCOPED_TRACE(c.Typed);
         const auto nearest = NearestOption(c.Typed, known);
         ASSERT_EQ(nearest.has_value(), c.Nearest != nullptr) << nearest.value_or("");
-        if (nearest)
+        if (nearest) {
             EXPECT_EQ(*nearest, c.Nearest);
+        }
     }
     // Two options equally near are no suggestion.
     EXPECT_EQ(NearestOption("--ab", {"--aa", "--bb"}), std::nullopt);
