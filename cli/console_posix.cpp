@@ -44,7 +44,8 @@ bool TerminalShowsColour()
 
 int TerminalColumns()
 {
-    static int columns = 0;
+    // One terminal for every thread that draws on it.
+    static std::atomic<int> columns = 0;
     static const bool watching = [] {
         struct sigaction action {};
         action.sa_handler = OnResize;

@@ -116,9 +116,7 @@ int Run(const CliOptions& options, std::ostream& json, RunEvents& events, RunSoF
         return ExitFailed;
     if (!PortUsable(link, port))
         return ExitFailed;
-    UsePort(link, port);
-    link.SetPortType(options.PortType);
-    link.ReplyTimeout = 100;
+    UsePort(link, port, options);
     // A device named directly is shown by its own name.
     if (!options.Quiet)
         std::cout << (port.Number ? Text("cli.port.numbered", {{"number", port.Number}, {"path", port.Path}})

@@ -79,8 +79,11 @@ bool PortUsable(TZr_RS& link, const PortRef& port)
     return true;
 }
 
-void UsePort(TZr_RS& link, const PortRef& port)
+void UsePort(TZr_RS& link, const PortRef& port, const CliOptions& options)
 {
+    constexpr uint16_t ReplyTimeoutMs = 100;
     link.PortNumber = port.Number;
     link.NamedPort = port.Number ? std::string() : port.Path;
+    link.SetPortType(options.PortType);
+    link.ReplyTimeout = ReplyTimeoutMs;
 }

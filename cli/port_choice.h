@@ -23,8 +23,9 @@ std::optional<std::string> SamePortTwice(const std::vector<PortRef>& ports);
 // program, the tool never falls back to another port: a line of devices is no place for guessing.
 bool PortUsable(TZr_RS& link, const PortRef& port);
 
-// Puts the link on the port: its number, or its name for one named directly.
-void UsePort(TZr_RS& link, const PortRef& port);
+// Puts the link on the port (its number, or its name for one named directly) with the command
+// line's port type and the tool's reply time-out.
+void UsePort(TZr_RS& link, const PortRef& port, const CliOptions& options);
 
 extern const char* const LoaderSettingsName;
 // The loader's settings file that the tool reads: where the window program beside it keeps it.

@@ -216,9 +216,7 @@ void RunSlot(StationLine::Slot& slot, const CliOptions& options, const FirmwareI
         return;
     }
     relay.reset();
-    UsePort(link, slot.Port);
-    link.SetPortType(options.PortType);
-    link.ReplyTimeout = 100;
+    UsePort(link, slot.Port, options);
     if (!options.Quiet)
         slot.Out << Text("cli.port.device", {{"port", PortTitle(slot.Port)}}) << std::endl;
     if (options.Identify) {

@@ -128,6 +128,7 @@ PortRef TZr_RS_Base::Port() const { return NamedPort.empty() ? PortRef(PortNumbe
 void TZr_RS_Base::OpenAt(const PortRef& port)
 {
     ClosePort();
+    device_->UseClock(Session.Time);
     // A failed open stays silent here: the download that needs the port tells why.
     if (!device_->Open(port)) {
         OpenProblem = device_->LastProblem();

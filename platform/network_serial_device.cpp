@@ -76,6 +76,8 @@ public:
     explicit NetworkSerialDevice(std::unique_ptr<ByteLink> link) : link_(std::move(link)) {}
     ~NetworkSerialDevice() override { Close(); }
 
+    void UseClock(Clock* clock) override { clock_ = clock; }
+
     // Nothing is sent to tell whether a server is there: a connection would take the server's
     // port from whoever uses it. A well-formed address counts as available.
     bool Probe(const PortRef& port) override
@@ -97,14 +99,14 @@ public:
         telnet_ = address->Kind == NetworkPortKind::Rfc2217;
         const std::string where = NetworkAddressText(*address);
         ResetSession();
-        const uint32_t start = TickMs();
+        const uint32_t start = Now();
         std::string failure;
         if (!link_->Connect(*address, NetworkConnectLimitMs, failure)) {
             problem_ = {PortProblemKind::Unreachable, {}, {}, failure};
             Trace("connect " + where + ": " + failure);
             return false;
         }
-        const uint32_t connectMs = TicksSince(start, TickMs());
+        const uint32_t connectMs = TicksSince(start, Now());
         Trace("connected to " + where + " in " + std::to_string(connectMs) + " ms");
         roundTripMs_ = connectMs;
         if (telnet_ ? !Negotiate() : TurnedAway())
@@ -249,11 +251,11 @@ public:
         if (!IsOpen())
             return false;
         SendPending();
-        const uint32_t start = TickMs();
+        const uint32_t start = Now();
         for (;;) {
             if (dataRead_ < data_.size() || gone_)
                 return true;
-            const uint32_t waited = TicksSince(start, TickMs());
+            const uint32_t waited = TicksSince(start, Now());
             const uint32_t left = waited >= ms ? 0 : ms - waited;
             if (!AwaitInput(left))
                 return false;
@@ -263,6 +265,8 @@ public:
     }
 
 private:
+    uint32_t Now() const { return clock_ ? clock_->TickCount() : TickMs(); }
+
     void ResetSession()
     {
         decoder_ = TelnetDecoder();
@@ -291,9 +295,9 @@ private:
     template <typename Done>
     bool WaitUntil(Done done, uint32_t limitMs)
     {
-        const uint32_t start = TickMs();
+        const uint32_t start = Now();
         while (!done() && !gone_) {
-            const uint32_t waited = TicksSince(start, TickMs());
+            const uint32_t waited = TicksSince(start, Now());
             if (waited >= limitMs)
                 break;
             AwaitInput(limitMs - waited);
@@ -320,7 +324,7 @@ private:
               "DO SUPPRESS-GO-AHEAD");
         if (!SendCommands(out))
             return Refused();
-        const uint32_t start = TickMs();
+        const uint32_t start = Now();
         const bool settled =
             WaitUntil([this] { return local_[ComPortOption] != OptionState::Asked; }, NetworkNegotiationLimitMs);
         if (gone_)
@@ -333,18 +337,18 @@ private:
             out.clear();
             answeredRate_.reset();
             Request(out, ComPortCommand::SetBaudRate, 0);
-            const uint32_t asked = TickMs();
+            const uint32_t asked = Now();
             if (!SendCommands(out))
                 return Refused();
             if (WaitUntil([this] { return answeredRate_.has_value(); }, NetworkNegotiationLimitMs))
-                roundTripMs_ = std::max(roundTripMs_, TicksSince(asked, TickMs()));
+                roundTripMs_ = std::max(roundTripMs_, TicksSince(asked, Now()));
             else if (!gone_)
                 Trace("rfc2217: no answer to the question of the rate within " +
                       std::to_string(NetworkNegotiationLimitMs) + " ms");
             if (gone_)
                 return Refused();
         } else {
-            roundTripMs_ = std::max(roundTripMs_, settled ? TicksSince(start, TickMs()) : 0u);
+            roundTripMs_ = std::max(roundTripMs_, settled ? TicksSince(start, Now()) : 0u);
             if (!told_[static_cast<size_t>(PortNote::Kind::ComPortRefused)])
                 Tell(PortNote::Kind::ComPortRefused);
         }
@@ -524,6 +528,7 @@ private:
     std::optional<uint32_t> answeredRate_;
     uint32_t roundTripMs_ = 0;
     std::vector<PortNote> notes_;
+    Clock* clock_ = nullptr;
     // Told once for the program's run, over every connection.
     std::array<bool, 4> told_{};
     std::array<bool, 3> keptTold_{};

@@ -51,6 +51,8 @@ struct PortRef {
     std::string Path;
 };
 
+class Clock;
+
 // One serial port, reached through the operating system. Every call is safe on a closed device:
 // it then fails (false, -1) or does nothing.
 class SerialDevice {
@@ -98,6 +100,8 @@ public:
     virtual uint32_t AddedReplyMs() const { return 0; }
     // What the port has to tell since the last call.
     virtual std::vector<PortNote> TakeNotes() { return {}; }
+    // The clock its own waits keep, the download's; nullptr: the program's.
+    virtual void UseClock(Clock* clock) { (void)clock; }
 };
 
 // The system's backends. Tests replace the factory with a scripted device.

@@ -45,6 +45,11 @@ public:
     std::optional<bool> LowLatency() const override { return device_->LowLatency(); }
     uint32_t AddedReplyMs() const override { return device_->AddedReplyMs(); }
     std::vector<PortNote> TakeNotes() override { return device_->TakeNotes(); }
+    void UseClock(Clock* clock) override
+    {
+        clock_ = clock;
+        device_->UseClock(clock);
+    }
 
 private:
     SerialDevice& For(const PortRef& port)
@@ -55,6 +60,7 @@ private:
             device_->Close();
             device_ = network ? CreateNetworkSerialDevice(CreateTcpLink()) : CreateLocalSerialDevice();
             device_->KeepClaim(keepClaim_);
+            device_->UseClock(clock_);
             network_ = network;
         }
         return *device_;
@@ -62,6 +68,7 @@ private:
 
     bool network_ = false;
     bool keepClaim_ = false;
+    Clock* clock_ = nullptr;
     std::unique_ptr<SerialDevice> device_ = CreateLocalSerialDevice();
 };
 

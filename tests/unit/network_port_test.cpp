@@ -257,6 +257,17 @@ TEST_F(NetworkPortTest, ASlowServersRoundTripIsMeasuredAndAdded)
     }
 }
 
+// A download's own clock times its port, whatever the program's clock says.
+TEST_F(NetworkPortTest, TheRoundTripIsTimedOnTheClockTheDownloadGivesIt)
+{
+    VirtualClock program{5000};
+    const ScopedClock standingStill(program);
+    device->UseClock(&clock);
+    peer.AnswerDelayMs = 50;
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(device->AddedReplyMs(), 50u);
+}
+
 TEST_F(NetworkPortTest, AServerThatTurnsUsAwayIsAPortInUseInItsOwnWords)
 {
     const std::string words = "Port already in use\r\n";
